@@ -1,0 +1,52 @@
+// DOS paths on a Linux file system: drive map, current drive and directories,
+// case-insensitive lookup, split_path and change_dir.
+//
+// A drive letter "E:" reaches the host directory named by DOS_DRIVE_E; "\" reads as
+// "/"; a path without a drive is a host path as it stands. Existing names are found
+// case-insensitively, part by part, when the exact spelling does not exist.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dos {
+
+struct PathParts {
+  std::string dir;   // up to and including the last "\", "/" or ":"
+  std::string name;  // up to the first "."
+  std::string ext;   // from that "." on, dot included
+};
+
+// Directory cut to 67, name to 8, extension to 4 characters; a cut part still consumes
+// its whole length.
+PathParts split_path(const std::string& path);
+// The same parts, never cut.
+PathParts split_path_whole(const std::string& path);
+
+// The host path for a DOS path, with existing components matched case-insensitively.
+// Components that do not exist are kept as spelt. Empty result with `error` set to 3
+// (or 15 for an unmapped drive) when the drive cannot be reached.
+struct HostPath {
+  std::string path;
+  int error = 0;
+};
+HostPath to_host_path(const std::string& dos_path);
+
+// The host directory of a mapped drive letter (A-Z, either case), or nothing.
+std::optional<std::string> drive_root(char letter);
+
+// Changes the current drive and/or directory the DOS way (error 15 for a drive that
+// cannot be selected, 3 for a missing directory). The error is returned and also kept
+// sticky: a later success does not clear it until change_dir_error() reads it.
+int change_dir(const std::string& path);
+int change_dir_error();
+
+// The current drive letter ('C' when no drive has been selected: paths without a
+// drive are host paths then), and the process's current host directory.
+char current_drive();
+std::string current_host_dir();
+
+// For tests: forget the drive state (current drive and per-drive directories).
+void reset_drive_state();
+
+}  // namespace dos

@@ -1,0 +1,66 @@
+// The console over an in-memory screen for tests: keys scripted by the test, a
+// virtual clock for delay, recorded beeps and tones.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace dos {
+
+// Thrown when a program waits for a key and the script has none left.
+struct KeysExhausted {};
+
+class HeadlessBackend : public ConsoleBackend {
+ public:
+  void present(const ScreenState& screen) override;
+  int wait_key() override;
+  bool break_pending() override;
+  void beep() override;
+  void sound(int hz) override;
+  void no_sound() override;
+  void delay(int ms) override;
+  void suspend() override;
+  void resume() override;
+
+  std::deque<int> keys;           // kExtendedKey + scan for extended keys
+  bool break_now = false;         // a Ctrl-Break waiting to be seen
+  long long clock_ms = 0;         // virtual time spent in delay
+  int beeps = 0;
+  int presents = 0;
+  int suspends = 0;
+  int current_tone = 0;           // 0 when silent
+  struct Tone {
+    long long at_ms;
+    int hz;  // 0 for no_sound
+  };
+  std::vector<Tone> tones;
+};
+
+class HeadlessConsole {
+ public:
+  HeadlessConsole();   // becomes the active console
+  ~HeadlessConsole();  // and stops being it
+
+  Console& console() { return *console_; }
+  HeadlessBackend& backend() { return *backend_; }
+
+  // Scripting keys: characters as they are, extended keys by scan code.
+  void keys(const std::string& chars);
+  void key(int code);
+  void extended(int scan);
+
+  // Reading back: one row as 80 code-page-437 bytes, a cell, an attribute.
+  std::string row_text(int row) const;
+  Cell cell(int column, int row) const;
+  std::uint8_t attr(int column, int row) const;
+  const ScreenState& screen() const { return console_->screen(); }
+
+ private:
+  HeadlessBackend* backend_;
+  std::unique_ptr<Console> console_;
+};
+
+}  // namespace dos

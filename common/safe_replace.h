@@ -1,0 +1,33 @@
+// Replacing a user's file without ever leaving a half-written one.
+//
+// The new contents go to a temporary file in the target's own directory, which is
+// flushed to the disk, given the target's permissions and renamed over the target in
+// one step; the directory is flushed afterwards. A symbolic link is written through to
+// its target. At every instant the target is the old file or the complete new one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace dos {
+
+struct ReplaceResult {
+  int error = 0;        // DOS code, 0 on success
+  std::string reason;   // strerror text of the failure, for a message
+};
+
+// `host_target` is a host path (see to_host_path). `fill` receives the host path of
+// the temporary file and writes it completely (it may use TextFile on that path);
+// it returns false when it failed. When the directory takes no new file but the
+// target itself is writable and `allow_in_place` is set, the target is rewritten in
+// place through `fill` instead.
+ReplaceResult replace_file(const std::string& host_target,
+                           const std::function<bool(const std::string& temp_host_path)>& fill,
+                           bool allow_in_place);
+
+// Flushes an existing file to the disk and renames it over `host_target` in one step,
+// keeping the target's permissions, then flushes the directory. Used where the
+// temporary file has a fixed name of its own (FILES.TMP).
+ReplaceResult commit_replacement(const std::string& host_temp, const std::string& host_target);
+
+}  // namespace dos
