@@ -1,7 +1,9 @@
-// areahop: placeholder until the program lands.
-#include <cstdio>
+// areahop: changes the caller's shell to the directory of a chosen BBS file area.
+#include "areahop_main.h"
+#include "dos_env.h"
+#include "dos_error.h"
 
-int main() {
-  std::puts("areahop: not built yet");
-  return 0;
+int main(int argc, char** argv) {
+  dos::init_params(argc, argv);
+  return dos::run_main(areahop::areahop_main);
 }

@@ -20,9 +20,12 @@ enum : int {
   kTooManyFiles = 4,
   kAccessDenied = 5,
   kInvalidDrive = 15,
+  kNotSameDevice = 17,  // a rename that would move the file to another file system
   kReadError = 100,
   kWriteError = 101,
   kFileNotOpen = 103,
+  kFileNotForInput = 104,   // reading a file opened for writing
+  kFileNotForOutput = 105,  // writing a file opened for reading
   kHeapOverflow = 203,
 };
 
@@ -41,7 +44,9 @@ struct ProgramExit {
 // The report's text, without the line end: "Runtime error 2 at open FILECFG.PRO."
 std::string fatal_report(int code, const std::string& place);
 
-// Maps an errno value to the DOS code; `fallback` is used for an errno with no mapping.
+// Maps an errno value to the DOS code; `fallback` is used for an errno with no mapping
+// (and for 0). ENOENT gives 2: callers that know a directory part is missing use 3
+// (see not_found_code in dos_path.h).
 int dos_code_from_errno(int err, int fallback);
 
 // While at least one TestedIo lives, failures are recorded instead of fatal.
@@ -68,7 +73,9 @@ void report_io_error(int code, const std::string& place);
 void set_fatal_cleanup(void (*cleanup)());
 
 // Runs `body` and turns a ProgramExit into its exit code; the hook above also runs
-// for a normal end. Every program's main goes through it.
+// for a normal end (and before any other exception leaves), once per run: after a
+// fatal report has run it, it is not run again. Standard output is flushed on the way
+// out. Every program's main goes through it.
 int run_main(int (*body)());
 
 }  // namespace dos

@@ -32,6 +32,10 @@ struct HostPath {
 };
 HostPath to_host_path(const std::string& dos_path);
 
+// The DOS code for a host path that was not found: 2 when its directory exists, 3 when
+// a directory part is missing.
+int not_found_code(const std::string& host_path);
+
 // The host directory of a mapped drive letter (A-Z, either case), or nothing.
 std::optional<std::string> drive_root(char letter);
 
@@ -46,7 +50,8 @@ int change_dir_error();
 char current_drive();
 std::string current_host_dir();
 
-// For tests: forget the drive state (current drive and per-drive directories).
+// For tests: forget the drive state (current drive, per-drive directories and the
+// sticky change_dir error). The process's working directory is left as it is.
 void reset_drive_state();
 
 }  // namespace dos

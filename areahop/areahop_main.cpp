@@ -1,0 +1,99 @@
+#include "areahop_main.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "area_change.h"
+#include "area_config.h"
+#include "area_help.h"
+#include "area_map.h"
+#include "chooser.h"
+#include "console.h"
+#include "dos_env.h"
+#include "dos_error.h"
+#include "terminal_console.h"
+
+namespace areahop {
+
+namespace {
+
+// The hand-over file is named by the caller's shell, so its name is taken as the host
+// gave it, never cut.
+std::string cd_file_name() {
+  const char* value = std::getenv("AREAHOP_CD_FILE");
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+bool write_all(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void write_cd_file(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) dos::fatal_error(dos::dos_code_from_errno(errno, dos::kAccessDenied), "open " + path);
+  if (!write_all(fd, line + "\n")) {
+    const int err = errno;
+    ::close(fd);
+    dos::fatal_error(dos::dos_code_from_errno(err, dos::kWriteError), "write " + path);
+  }
+  if (::close(fd) != 0) {
+    dos::fatal_error(dos::dos_code_from_errno(errno, dos::kWriteError), "close " + path);
+  }
+}
+
+int areahop_main() {
+  const std::string cd_file = cd_file_name();
+  // Without a hand-over file the directory goes to standard output, which is then no
+  // place to draw on.
+  if (cd_file.empty()) dos::configure_terminal({.tty_only = true});
+
+  if (dos::param_count() == 0) show_area_help();
+
+  MapTable map;
+  read_map(dos::param_str(2), map);
+  AreaTable areas;
+  read_areas(dos::param_str(1), areas);
+
+  dos::ChooserStyle style = dos::areahop_style();
+  // Space shows the directory as read, before any remapping.
+  style.detail_text = [&areas](int k) { return areas[static_cast<std::size_t>(k - 1)].area_directory; };
+  const auto chosen =
+      dos::choose_item(style, static_cast<int>(areas.size()),
+                       [&areas](int k) { return areas[static_cast<std::size_t>(k - 1)].area_name; });
+  if (!chosen) return 0;
+
+  const std::string directory = change_to_area(areas, map, *chosen);
+  const Destination dest = resolve_directory(directory);
+  if (dest.reachable && !cd_file.empty()) write_cd_file(cd_file, dest.host_dir);
+
+  // Messages and the directory on standard output come after the terminal is back.
+  dos::shutdown_console();
+  if (!dest.reachable) {
+    std::fprintf(stderr, "areahop: %s\n", dest.problem.c_str());
+    std::fflush(stderr);
+  } else if (cd_file.empty()) {
+    const std::string line = dest.host_dir + "\n";
+    std::fflush(stdout);
+    if (!write_all(STDOUT_FILENO, line)) {
+      dos::fatal_error(dos::dos_code_from_errno(errno, dos::kWriteError), "write standard output");
+    }
+  }
+  return 0;
+}
+
+}  // namespace areahop

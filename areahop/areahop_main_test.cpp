@@ -1,0 +1,164 @@
+#include "areahop_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "area_help.h"
+#include "comspec_recorder.h"
+#include "dos_env.h"
+#include "dos_error.h"
+#include "dos_path.h"
+#include "filecfg_builder.h"
+#include "headless_console.h"
+#include "test_support.h"
+
+namespace areahop {
+namespace {
+
+using testing::ComspecRecorder;
+using testing::ScopedEnv;
+
+constexpr int kDown = 80;
+
+std::string trimmed(const std::string& row) {
+  const std::size_t end = row.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : row.substr(0, end + 1);
+}
+
+class AreahopRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::reset_drive_state();
+    std::filesystem::create_directories(drive_e_dir_ + "/files/util");
+    std::filesystem::create_directories(drive_e_dir_ + "/games");
+    std::filesystem::create_directories(drive_d_dir_ + "/bbs/util");
+    dos::testing::write_file(dir_.path() + "/FILECFG.PRO",
+                             testing::config_of({{"Games", "E:\\GAMES"},
+                                                 {"Utilities", "E:\\FILES\\UTIL"},
+                                                 {"Lost", "Q:\\NOWHERE"}}));
+  }
+  void TearDown() override { dos::reset_drive_state(); }
+
+  // Runs areahop_main and returns its exit code, whichever way it ended.
+  int run(const std::vector<std::string>& params) {
+    dos::set_params(params);
+    try {
+      return areahop_main();
+    } catch (const dos::ProgramExit& e) {
+      return e.code;
+    }
+  }
+
+  std::string cd_file_contents() const { return dos::testing::read_file(cd_file_); }
+
+  dos::testing::ScopedTempDir dir_;
+  std::string drive_e_dir_ = dir_.path() + "/drive_e";
+  std::string drive_d_dir_ = dir_.path() + "/drive_d";
+  std::string cd_file_ = dir_.path() + "/cd.out";
+  ScopedEnv drive_e_{"DOS_DRIVE_E", drive_e_dir_.c_str()};
+  ScopedEnv drive_d_{"DOS_DRIVE_D", drive_d_dir_.c_str()};
+  ScopedEnv drive_q_{"DOS_DRIVE_Q", nullptr};
+  ScopedEnv no_comspec_{"COMSPEC", nullptr};
+  ScopedEnv cd_env_{"AREAHOP_CD_FILE", cd_file_.c_str()};
+  dos::HeadlessConsole console_;
+};
+
+TEST_F(AreahopRun, NoParametersShowTheHelpWithExitCodeEight) {
+  EXPECT_EQ(run({}), 8);
+  const auto& lines = area_help_lines();
+  ASSERT_EQ(lines.size(), 20u);
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(trimmed(console_.row_text(int(i) + 1)), lines[i]);
+  EXPECT_EQ(console_.row_text(3).substr(0, 57), "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext");
+  EXPECT_EQ(console_.row_text(16).substr(0, 58), "FreeWARE utility recommended by Varnik for ProBoard users.");
+  // Written in the colours the screen had at start.
+  EXPECT_EQ(console_.attr(1, 3), 0x07);
+  EXPECT_EQ(console_.screen().cursor_row, 21);
+}
+
+TEST_F(AreahopRun, MissingConfigurationIsARuntimeErrorTwo) {
+  ::testing::internal::CaptureStderr();
+  const int code = run({"MISSING.PRO"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(err.rfind("Runtime error 2 at ", 0), 0u) << err;
+  EXPECT_NE(err.find("MISSING.PRO"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(cd_file_));
+}
+
+TEST_F(AreahopRun, EnterWritesTheHostDirectoryToTheHandOverFile) {
+  console_.extended(kDown);
+  console_.key(13);
+  EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+  EXPECT_EQ(cd_file_contents(), drive_e_dir_ + "/files/util\n");
+  EXPECT_NE(console_.row_text(3).find(" Choose file area "), std::string::npos);
+  // Enter drew the frame again without the list texts.
+  EXPECT_EQ(console_.row_text(4).find("Games"), std::string::npos);
+}
+
+TEST_F(AreahopRun, MapFileAndComspecSeeTheRemappedDirectory) {
+  dos::testing::write_file(dir_.path() + "/AREAS.MAP", "; rules\r\ne:\\files=d:\\bbs\r\nE:\\=X:\\\r\n");
+  ComspecRecorder recorder(dir_.path());
+  console_.extended(kDown);
+  console_.key(13);
+  EXPECT_EQ(run({"FILECFG.PRO", "AREAS.MAP"}), 0);
+  EXPECT_EQ(recorder.calls(),
+            (std::vector<std::string>{"[/C][D:]", "[/C][CD\\]", "[/C][CD][D:\\BBS\\UTIL]"}));
+  EXPECT_EQ(cd_file_contents(), drive_d_dir_ + "/bbs/util\n");
+}
+
+TEST_F(AreahopRun, EscChangesNothing) {
+  dos::testing::write_file(cd_file_, "");
+  ComspecRecorder recorder(dir_.path());
+  console_.key(27);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(cd_file_contents(), "");
+  EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(AreahopRun, WithoutAHandOverFileTheDirectoryGoesToStandardOutput) {
+  ScopedEnv no_cd_file("AREAHOP_CD_FILE", nullptr);
+  console_.key(13);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), drive_e_dir_ + "/games\n");
+  EXPECT_FALSE(std::filesystem::exists(cd_file_));
+}
+
+TEST_F(AreahopRun, AnUnreachableDirectoryIsNamedAndNotHandedOver) {
+  for (const char* cd_file : {cd_file_.c_str(), static_cast<const char*>(nullptr)}) {
+    ScopedEnv cd_env("AREAHOP_CD_FILE", cd_file);
+    console_.extended(79);  // End: the unmapped area
+    console_.key(13);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "areahop: cannot change to \"Q:\\NOWHERE\": drive Q: is not mapped (DOS_DRIVE_Q is not "
+              "set)\n");
+    EXPECT_FALSE(std::filesystem::exists(cd_file_));
+  }
+}
+
+TEST_F(AreahopRun, SpaceShowsTheDirectoryAsRead) {
+  dos::testing::write_file(dir_.path() + "/AREAS.MAP", "E:\\FILES=D:\\BBS\r\n");
+  console_.extended(kDown);
+  console_.keys(" ");
+  console_.key(27);
+  EXPECT_EQ(run({"FILECFG.PRO", "AREAS.MAP"}), 0);
+  EXPECT_EQ(console_.row_text(24), "E:\\FILES\\UTIL" + std::string(80 - 13, ' '));
+  EXPECT_EQ(console_.attr(1, 24), 0x0f);
+}
+
+TEST_F(AreahopRun, NoAreasDrawNothingAndReadNoKey) {
+  dos::testing::write_file(dir_.path() + "/EMPTY.PRO", testing::record_of("Nothing", ""));
+  EXPECT_EQ(run({"EMPTY.PRO"}), 0);  // a key read would throw KeysExhausted
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(trimmed(console_.row_text(row)), "") << row;
+  EXPECT_FALSE(std::filesystem::exists(cd_file_));
+}
+
+}  // namespace
+}  // namespace areahop

@@ -1,0 +1,72 @@
+#include "dos_env.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+namespace dos {
+namespace {
+
+std::vector<std::string> g_params;
+std::string g_program_path;
+
+std::string own_executable(const char* argv0) {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  std::string name = argv0 != nullptr ? argv0 : "";
+  if (name.empty() || name[0] == '/') return name;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return name;
+  std::string full = std::string(cwd) + "/" + name;
+  std::free(cwd);
+  return full;
+}
+
+}  // namespace
+
+void init_params(int argc, char** argv) {
+  // A file-size limit must show as a write error (101), not kill the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  g_params.clear();
+  for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  g_program_path = own_executable(argc > 0 ? argv[0] : nullptr);
+}
+
+void set_params(const std::vector<std::string>& params, const std::string& program_path) {
+  g_params = params;
+  g_program_path = program_path;
+}
+
+int param_count() { return static_cast<int>(g_params.size()); }
+
+std::string param_str(int index) {
+  if (index == 0) return g_program_path;
+  if (index < 0 || index > param_count()) return "";
+  return g_params[static_cast<std::size_t>(index - 1)];
+}
+
+std::string get_env(const std::string& name) {
+  std::string key = name.substr(0, 31);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (key.empty() || key.find('=') != std::string::npos) return "";
+  const char* value = std::getenv(key.c_str());
+  if (value == nullptr) return "";
+  std::string v(value);
+  if (v.size() > 255) v.resize(255);
+  return v;
+}
+
+Date get_date() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday};
+}
+
+}  // namespace dos

@@ -1,0 +1,138 @@
+#include "dos_error.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+namespace dos {
+namespace {
+
+int g_tested_depth = 0;
+int g_recorded = 0;
+void (*g_cleanup)() = nullptr;
+// Set once the fatal report has run the hook, so run_main does not run it twice.
+bool g_cleanup_done = false;
+
+void run_cleanup() {
+  if (g_cleanup_done) return;
+  g_cleanup_done = true;
+  if (g_cleanup != nullptr) g_cleanup();
+}
+
+void flush_standard_output() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
+void write_all(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void end_program(int code) { throw ProgramExit{code}; }
+
+std::string fatal_report(int code, const std::string& place) {
+  return "Runtime error " + std::to_string(code) + " at " + place + ".";
+}
+
+void fatal_error(int code, const std::string& place) {
+  // The terminal comes back first so the report lands on a readable screen; what the
+  // program already wrote to standard output goes out before the report.
+  run_cleanup();
+  flush_standard_output();
+  std::cerr.flush();
+  std::fflush(stderr);
+  write_all(STDERR_FILENO, fatal_report(code, place) + "\n");
+  throw ProgramExit{code};
+}
+
+int dos_code_from_errno(int err, int fallback) {
+  switch (err) {
+    case 0:
+      return fallback;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+      return kAccessDenied;
+    case EXDEV:
+      return kNotSameDevice;
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return kWriteError;
+    case EBADF:
+      return kFileNotOpen;
+    default:
+      return fallback;
+  }
+}
+
+TestedIo::TestedIo() { ++g_tested_depth; }
+TestedIo::~TestedIo() { --g_tested_depth; }
+
+int io_result() {
+  int code = g_recorded;
+  g_recorded = 0;
+  return code;
+}
+
+bool io_error_pending() { return g_recorded != 0; }
+
+void report_io_error(int code, const std::string& place) {
+  if (code == 0) return;
+  if (g_tested_depth > 0) {
+    if (g_recorded == 0) g_recorded = code;
+    return;
+  }
+  fatal_error(code, place);
+}
+
+void set_fatal_cleanup(void (*cleanup)()) { g_cleanup = cleanup; }
+
+int run_main(int (*body)()) {
+  g_cleanup_done = false;
+  int code = 0;
+  try {
+    code = body();
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  } catch (...) {
+    run_cleanup();
+    flush_standard_output();
+    throw;
+  }
+  run_cleanup();
+  flush_standard_output();
+  return code;
+}
+
+}  // namespace dos

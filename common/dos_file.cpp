@@ -1,0 +1,489 @@
+#include "dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "dos_error.h"
+#include "dos_path.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+// A file-size limit must show as a write error (101), not kill the program.
+void ignore_file_size_signal() {
+  static const bool done = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+void flush_stdio() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
+// Opens `name` through the path translation; reports the failure as `open NAME` and
+// gives -1. A directory cannot be opened as a file (5).
+int open_translated(const std::string& name, int flags, std::string* host_out) {
+  HostPath host = to_host_path(name);
+  if (host.error != kOk) {
+    report_io_error(kPathNotFound, "open " + name);
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    int code = err == ENOENT ? not_found_code(host.path) : dos_code_from_errno(err, kAccessDenied);
+    report_io_error(code, "open " + name);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    report_io_error(kAccessDenied, "open " + name);
+    return -1;
+  }
+  *host_out = host.path;
+  return fd;
+}
+
+// Writes all of `size` bytes; false with errno set on failure.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to `size` bytes; -1 with errno set on failure.
+ssize_t read_some(int fd, char* data, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// TextFile
+
+struct TextFile::Impl {
+  enum class Mode { kClosed, kRead, kWrite };
+  Mode mode = Mode::kClosed;
+  int fd = -1;
+  bool standard = false;  // standard input or output: not ours to close
+  std::string name;       // as the program gave it, for the failure place
+  std::string host;
+  std::vector<char> buffer;
+  std::size_t pos = 0;  // reading: next byte; writing: unused
+  std::size_t len = 0;  // bytes in the buffer
+  bool physical_end = false;
+
+  std::string place(const char* what) const {
+    return std::string(what) + " " + (name.empty() ? (mode == Mode::kWrite ? "output" : "input") : name);
+  }
+
+  // Refills the read buffer; false at the physical end or after a read error.
+  bool fill() {
+    if (physical_end) return false;
+    pos = 0;
+    len = 0;
+    ssize_t n = read_some(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      physical_end = true;
+      report_io_error(dos_code_from_errno(errno, kReadError), place("read"));
+      return false;
+    }
+    if (n == 0) {
+      physical_end = true;
+      return false;
+    }
+    len = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  // Puts the buffered output on the disk; a failure is reported and the data dropped.
+  bool flush() {
+    if (len == 0) return true;
+    if (standard) flush_stdio();
+    bool ok = write_all(fd, buffer.data(), len);
+    int err = errno;
+    len = 0;
+    if (!ok) report_io_error(dos_code_from_errno(err, kWriteError), place("write"));
+    return ok;
+  }
+
+  void release() {
+    if (fd >= 0 && !standard) ::close(fd);
+    fd = -1;
+    mode = Mode::kClosed;
+    standard = false;
+    pos = len = 0;
+    physical_end = false;
+    buffer.clear();
+    buffer.shrink_to_fit();
+  }
+};
+
+TextFile::TextFile() : impl_(std::make_unique<Impl>()) {}
+
+TextFile::~TextFile() {
+  if (impl_->mode == Impl::Mode::kWrite && impl_->len > 0) {
+    if (impl_->standard) flush_stdio();
+    write_all(impl_->fd, impl_->buffer.data(), impl_->len);
+  }
+  impl_->release();
+}
+
+void TextFile::open_read(const std::string& name) {
+  if (io_error_pending()) return;
+  Impl& f = *impl_;
+  if (f.mode != Impl::Mode::kClosed) f.release();
+  f.name = name;
+  f.host.clear();
+  if (name.empty()) {
+    f.fd = STDIN_FILENO;
+    f.standard = true;
+  } else {
+    f.fd = open_translated(name, O_RDONLY, &f.host);
+    if (f.fd < 0) return;
+  }
+  f.mode = Impl::Mode::kRead;
+  f.buffer.resize(kBufferSize);
+}
+
+void TextFile::open_write(const std::string& name) {
+  if (io_error_pending()) return;
+  ignore_file_size_signal();
+  Impl& f = *impl_;
+  if (f.mode != Impl::Mode::kClosed) f.release();
+  f.name = name;
+  f.host.clear();
+  if (name.empty()) {
+    f.fd = STDOUT_FILENO;
+    f.standard = true;
+  } else {
+    f.fd = open_translated(name, O_WRONLY | O_CREAT | O_TRUNC, &f.host);
+    if (f.fd < 0) return;
+  }
+  f.mode = Impl::Mode::kWrite;
+  f.buffer.resize(kBufferSize);
+}
+
+bool TextFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
+
+bool TextFile::at_eof() {
+  if (io_error_pending()) return true;
+  Impl& f = *impl_;
+  if (f.mode != Impl::Mode::kRead) {
+    report_io_error(f.mode == Impl::Mode::kClosed ? kFileNotOpen : kFileNotForInput,
+                    f.place("read"));
+    return true;
+  }
+  if (f.pos == f.len && !f.fill()) return true;
+  return f.buffer[f.pos] == kCtrlZ;
+}
+
+std::string TextFile::read_line(std::size_t capacity) {
+  std::string line;
+  if (io_error_pending()) return line;
+  Impl& f = *impl_;
+  if (f.mode != Impl::Mode::kRead) {
+    report_io_error(f.mode == Impl::Mode::kClosed ? kFileNotOpen : kFileNotForInput,
+                    f.place("read"));
+    return line;
+  }
+  for (;;) {
+    if (f.pos == f.len && !f.fill()) return line;
+    const char* start = f.buffer.data() + f.pos;
+    const char* end = f.buffer.data() + f.len;
+    const char* stop = start;
+    while (stop != end && *stop != kCr && *stop != kCtrlZ) ++stop;
+    std::size_t run = static_cast<std::size_t>(stop - start);
+    if (line.size() < capacity) line.append(start, std::min(run, capacity - line.size()));
+    f.pos += run;
+    if (stop == end) continue;
+    if (*stop == kCtrlZ) return line;  // stays in the buffer: the file has ended
+    ++f.pos;                           // the CR
+    if (f.pos == f.len && !f.fill()) return line;
+    if (f.buffer[f.pos] == kLf) ++f.pos;
+    return line;
+  }
+}
+
+void TextFile::write(const std::string& text) {
+  if (io_error_pending()) return;
+  Impl& f = *impl_;
+  if (f.mode != Impl::Mode::kWrite) {
+    report_io_error(f.mode == Impl::Mode::kClosed ? kFileNotOpen : kFileNotForOutput,
+                    f.place("write"));
+    return;
+  }
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    if (f.len == f.buffer.size() && !f.flush()) return;
+    std::size_t n = std::min(left, f.buffer.size() - f.len);
+    std::memcpy(f.buffer.data() + f.len, p, n);
+    f.len += n;
+    p += n;
+    left -= n;
+  }
+}
+
+void TextFile::write_line(const std::string& text) {
+  write(text);
+  write("\r\n");
+  // Standard output keeps line order with other output of the program.
+  if (impl_->standard && impl_->mode == Impl::Mode::kWrite && !io_error_pending()) impl_->flush();
+}
+
+void TextFile::close() {
+  Impl& f = *impl_;
+  if (f.mode == Impl::Mode::kClosed) {
+    report_io_error(kFileNotOpen, f.place("close"));
+    return;
+  }
+  if (io_error_pending()) {
+    f.release();
+    return;
+  }
+  bool ok = true;
+  if (f.mode == Impl::Mode::kWrite) ok = f.flush();
+  std::string place = f.place("close");
+  int fd = f.fd;
+  bool standard = f.standard;
+  f.fd = -1;
+  f.release();
+  if (!standard && fd >= 0 && ::close(fd) != 0 && ok) {
+    report_io_error(dos_code_from_errno(errno, kWriteError), place);
+  }
+}
+
+const std::string& TextFile::host_path() const { return impl_->host; }
+
+// ---------------------------------------------------------------------------------
+// RecordFile
+
+struct RecordFile::Impl {
+  int fd = -1;
+  std::string name;
+  std::string host;
+  std::size_t record_size = 1;
+  std::vector<char> buffer;
+  std::uint64_t buffer_start = 0;  // file offset of buffer[0]
+  std::size_t pos = 0;
+  std::size_t len = 0;
+
+  std::string place(const char* what) const { return std::string(what) + " " + name; }
+  std::uint64_t offset() const { return buffer_start + pos; }
+  bool open() const { return fd >= 0; }
+
+  void close_quietly() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    buffer.clear();
+    buffer.shrink_to_fit();
+    pos = len = 0;
+    buffer_start = 0;
+  }
+};
+
+RecordFile::RecordFile() : impl_(std::make_unique<Impl>()) {}
+
+RecordFile::~RecordFile() { impl_->close_quietly(); }
+
+void RecordFile::open_read(const std::string& name, std::size_t record_size) {
+  if (io_error_pending()) return;
+  Impl& f = *impl_;
+  f.close_quietly();
+  f.name = name;
+  f.host.clear();
+  f.record_size = record_size == 0 ? 1 : record_size;
+  f.fd = open_translated(name, O_RDONLY, &f.host);
+  if (f.fd < 0) return;
+  f.buffer.resize(std::max(kBufferSize, f.record_size));
+}
+
+bool RecordFile::is_open() const { return impl_->open(); }
+
+void RecordFile::read(void* out) {
+  if (io_error_pending()) return;
+  Impl& f = *impl_;
+  if (!f.open()) {
+    report_io_error(kFileNotOpen, f.place("read"));
+    return;
+  }
+  char* dst = static_cast<char*>(out);
+  std::size_t need = f.record_size;
+  while (need > 0) {
+    if (f.pos == f.len) {
+      f.buffer_start += f.len;
+      f.pos = f.len = 0;
+      ssize_t n = read_some(f.fd, f.buffer.data(), f.buffer.size());
+      if (n <= 0) {
+        int code = n < 0 ? dos_code_from_errno(errno, kReadError) : kReadError;
+        std::memset(dst, 0, need);
+        report_io_error(code, f.place("read"));
+        return;
+      }
+      f.len = static_cast<std::size_t>(n);
+    }
+    std::size_t n = std::min(need, f.len - f.pos);
+    std::memcpy(dst, f.buffer.data() + f.pos, n);
+    f.pos += n;
+    dst += n;
+    need -= n;
+  }
+}
+
+void RecordFile::seek(std::uint64_t record) {
+  if (io_error_pending()) return;
+  Impl& f = *impl_;
+  if (!f.open()) {
+    report_io_error(kFileNotOpen, f.place("seek"));
+    return;
+  }
+  std::uint64_t target = record * f.record_size;
+  if (target >= f.buffer_start && target <= f.buffer_start + f.len) {
+    f.pos = static_cast<std::size_t>(target - f.buffer_start);
+    return;
+  }
+  if (::lseek(f.fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    report_io_error(dos_code_from_errno(errno, kReadError), f.place("seek"));
+    return;
+  }
+  f.buffer_start = target;
+  f.pos = f.len = 0;
+}
+
+std::uint64_t RecordFile::size() {
+  if (io_error_pending()) return 0;
+  Impl& f = *impl_;
+  if (!f.open()) {
+    report_io_error(kFileNotOpen, f.place("size"));
+    return 0;
+  }
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) {
+    report_io_error(dos_code_from_errno(errno, kReadError), f.place("size"));
+    return 0;
+  }
+  return static_cast<std::uint64_t>(st.st_size) / f.record_size;
+}
+
+bool RecordFile::at_eof() {
+  if (io_error_pending()) return true;
+  Impl& f = *impl_;
+  if (!f.open()) {
+    report_io_error(kFileNotOpen, f.place("read"));
+    return true;
+  }
+  std::uint64_t records = size();
+  return f.offset() / f.record_size >= records;
+}
+
+void RecordFile::close() {
+  if (!impl_->open()) {
+    report_io_error(kFileNotOpen, impl_->place("close"));
+    return;
+  }
+  impl_->close_quietly();
+}
+
+const std::string& RecordFile::host_path() const { return impl_->host; }
+
+// ---------------------------------------------------------------------------------
+// Deleting and renaming
+
+void delete_file(const std::string& name) {
+  if (io_error_pending()) return;
+  HostPath host = to_host_path(name);
+  if (host.error != kOk) {
+    report_io_error(kPathNotFound, "delete " + name);
+    return;
+  }
+  if (::unlink(host.path.c_str()) != 0) {
+    int err = errno;
+    int code = err == ENOENT ? not_found_code(host.path) : dos_code_from_errno(err, kAccessDenied);
+    report_io_error(code, "delete " + name);
+  }
+}
+
+void rename_file(const std::string& from, const std::string& to) {
+  if (io_error_pending()) return;
+  const std::string place = "rename " + from;
+  HostPath src = to_host_path(from);
+  HostPath dst = to_host_path(to);
+  if (src.error != kOk || dst.error != kOk) {
+    report_io_error(kPathNotFound, place);
+    return;
+  }
+  struct stat src_st;
+  if (::lstat(src.path.c_str(), &src_st) != 0) {
+    int err = errno;
+    report_io_error(err == ENOENT ? not_found_code(src.path) : dos_code_from_errno(err, kAccessDenied),
+                    place);
+    return;
+  }
+  // The new name is created as spelt, in the directory it names (found ignoring case).
+  std::string target = dst.path;
+  PathParts spelt = split_path_whole(to);
+  std::size_t slash = target.find_last_of('/');
+  std::string target_dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string spelt_name = spelt.name + spelt.ext;
+  struct stat dst_st;
+  if (::lstat(target.c_str(), &dst_st) == 0) {
+    // DOS does not rename over an existing file; only a change of case of the same
+    // file goes through.
+    if (dst_st.st_dev != src_st.st_dev || dst_st.st_ino != src_st.st_ino) {
+      report_io_error(kAccessDenied, place);
+      return;
+    }
+  }
+  target = target_dir + spelt_name;
+  int rc = ::renameat2(AT_FDCWD, src.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EEXIST && ::lstat(target.c_str(), &dst_st) == 0 &&
+      dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
+    rc = 0;  // the same file under the same name (or a hard link): nothing to do
+  } else if (rc != 0 && errno == EINVAL) {
+    // A file system without RENAME_NOREPLACE: the check above has been made.
+    rc = ::rename(src.path.c_str(), target.c_str());
+  }
+  if (rc != 0) {
+    int err = errno;
+    report_io_error(err == ENOENT ? not_found_code(target) : dos_code_from_errno(err, kAccessDenied),
+                    place);
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,234 @@
+#include "dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "dos_error.h"
+
+namespace dos {
+namespace {
+
+// The drive selected by change_dir; none until a program selects one, and paths
+// without a drive are host paths then.
+std::optional<char> g_drive;
+// The remembered current directory (a host path) of each drive that is not the
+// current one; the current drive's directory is the process's working directory.
+std::map<char, std::string> g_drive_dir;
+int g_sticky_error = 0;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name_ignoring_case(const std::string& a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool has_drive(const std::string& s) {
+  return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
+}
+
+std::string backslashes_to_slashes(std::string s) {
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+  return s;
+}
+
+std::string join(const std::string& base, const std::string& rest) {
+  std::size_t skip = 0;
+  while (skip < rest.size() && rest[skip] == '/') ++skip;
+  if (skip == rest.size()) return rest.empty() ? base : (base.empty() ? "/" : base);
+  if (base.empty()) return rest.substr(skip);
+  if (base.back() == '/') return base + rest.substr(skip);
+  return base + "/" + rest.substr(skip);
+}
+
+// The entry of `dir` whose name equals `name` ignoring case; the first in byte order
+// when several do, so the choice does not depend on the directory's order.
+std::string find_ignoring_case(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return "";
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    if (same_name_ignoring_case(name, e->d_name) && (best.empty() || best > e->d_name)) {
+      best = e->d_name;
+    }
+  }
+  ::closedir(d);
+  return best;
+}
+
+// Walks a host path part by part; a part that does not exist as spelt is looked up
+// ignoring case. From the first part that is not found at all the rest stays as spelt.
+std::string resolve_ignoring_case(const std::string& path) {
+  if (path.empty()) return path;
+  std::string out;
+  std::size_t i = 0;
+  if (path[0] == '/') {
+    out = "/";
+    while (i < path.size() && path[i] == '/') ++i;
+  }
+  bool looking = true;
+  while (i < path.size()) {
+    std::size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(i, end - i);
+    i = end;
+    while (i < path.size() && path[i] == '/') ++i;
+    if (part.empty()) continue;
+    std::string candidate = join(out, part);
+    if (looking && part != "." && part != "..") {
+      struct stat st;
+      if (::lstat(candidate.c_str(), &st) != 0) {
+        std::string found = find_ignoring_case(out, part);
+        if (found.empty()) {
+          looking = false;
+        } else {
+          candidate = join(out, found);
+        }
+      }
+    }
+    out = candidate;
+  }
+  if (path.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
+  return out;
+}
+
+std::string drive_directory(char letter, const std::string& root) {
+  if (g_drive && *g_drive == letter) return current_host_dir();
+  auto it = g_drive_dir.find(letter);
+  return it != g_drive_dir.end() ? it->second : root;
+}
+
+int chdir_host(const std::string& host) {
+  if (host.empty()) return kPathNotFound;
+  if (::chdir(host.c_str()) == 0) return kOk;
+  return errno == EACCES ? kAccessDenied : kPathNotFound;
+}
+
+int select_drive(char letter) {
+  std::optional<std::string> root = drive_root(letter);
+  if (!root) return kInvalidDrive;
+  if (g_drive && *g_drive == letter) return kOk;
+  std::string here = current_host_dir();
+  std::string target = drive_directory(letter, *root);
+  if (::chdir(target.c_str()) != 0) {
+    // The remembered directory may have gone; the drive's root is the way back in.
+    if (target == *root || ::chdir(root->c_str()) != 0) return kInvalidDrive;
+  }
+  if (g_drive) g_drive_dir[*g_drive] = here;
+  g_drive_dir.erase(letter);
+  g_drive = letter;
+  return kOk;
+}
+
+PathParts split_raw(const std::string& path) {
+  PathParts parts;
+  std::size_t last = path.find_last_of("\\/:");
+  std::size_t name_start = last == std::string::npos ? 0 : last + 1;
+  parts.dir = path.substr(0, name_start);
+  std::size_t dot = path.find('.', name_start);
+  if (dot == std::string::npos) {
+    parts.name = path.substr(name_start);
+  } else {
+    parts.name = path.substr(name_start, dot - name_start);
+    parts.ext = path.substr(dot);
+  }
+  return parts;
+}
+
+}  // namespace
+
+PathParts split_path(const std::string& path) {
+  PathParts parts = split_raw(path);
+  if (parts.dir.size() > 67) parts.dir.resize(67);
+  if (parts.name.size() > 8) parts.name.resize(8);
+  if (parts.ext.size() > 4) parts.ext.resize(4);
+  return parts;
+}
+
+PathParts split_path_whole(const std::string& path) { return split_raw(path); }
+
+std::optional<std::string> drive_root(char letter) {
+  char l = upper(letter);
+  if (l < 'A' || l > 'Z') return std::nullopt;
+  std::string var = std::string("DOS_DRIVE_") + l;
+  const char* value = std::getenv(var.c_str());
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  std::string root(value);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+HostPath to_host_path(const std::string& dos_path) {
+  std::string s = backslashes_to_slashes(dos_path);
+  if (!has_drive(s)) return HostPath{resolve_ignoring_case(s), kOk};
+  char letter = upper(s[0]);
+  std::optional<std::string> root = drive_root(letter);
+  if (!root) return HostPath{"", kInvalidDrive};
+  std::string rest = s.substr(2);
+  std::string base = (!rest.empty() && rest[0] == '/') ? *root : drive_directory(letter, *root);
+  return HostPath{resolve_ignoring_case(join(base, rest)), kOk};
+}
+
+int not_found_code(const std::string& host_path) {
+  std::string p = host_path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  std::size_t slash = p.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  struct stat st;
+  if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kFileNotFound;
+  return kPathNotFound;
+}
+
+int change_dir(const std::string& path) {
+  int err = kOk;
+  std::string s = backslashes_to_slashes(path);
+  if (has_drive(s)) {
+    err = select_drive(upper(s[0]));
+    if (err == kOk && s.size() > 2) {
+      HostPath host = to_host_path(s);
+      err = host.error != kOk ? host.error : chdir_host(host.path);
+    }
+  } else if (s.empty()) {
+    err = kPathNotFound;
+  } else {
+    err = chdir_host(to_host_path(s).path);
+  }
+  if (err != kOk && g_sticky_error == kOk) g_sticky_error = err;
+  return g_sticky_error;
+}
+
+int change_dir_error() {
+  int err = g_sticky_error;
+  g_sticky_error = kOk;
+  return err;
+}
+
+char current_drive() { return g_drive ? *g_drive : 'C'; }
+
+std::string current_host_dir() {
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return "";
+  std::string dir(cwd);
+  std::free(cwd);
+  return dir;
+}
+
+void reset_drive_state() {
+  g_drive.reset();
+  g_drive_dir.clear();
+  g_sticky_error = kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,117 @@
+#include "line_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "console.h"
+#include "dos_error.h"
+#include "screen_view.h"
+
+namespace editor {
+
+EditorState state;
+
+void line_record::set(std::string_view s) {
+  length = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), kLineCapacity));
+  std::memcpy(text, s.data(), length);
+}
+
+dos::RecordPool& line_pool() {
+  static dos::RecordPool pool(sizeof(line_record));
+  return pool;
+}
+
+namespace {
+
+dos::RecordPool& soft_pool() {
+  static bool configured = false;
+  dos::RecordPool& pool = line_pool();
+  if (!configured) {
+    pool.set_fail_soft(true);
+    configured = true;
+  }
+  return pool;
+}
+
+}  // namespace
+
+bool new_line_record(line_record*& slot) {
+  void* raw = nullptr;
+  try {
+    raw = soft_pool().allocate();
+  } catch (const std::bad_alloc&) {
+    raw = nullptr;
+  }
+  slot = static_cast<line_record*>(raw);
+  if (slot != nullptr) return true;
+  dos::goto_xy(1, 25);
+  dos::write_text(" MALO PAMATI! ");
+  // Held for a moment so that it can be read before the row is blanked again.
+  dos::delay(400);
+  dos::goto_xy(1, 25);
+  dos::clear_to_eol();
+  return false;
+}
+
+void free_line_record(line_record* record) {
+  if (record != nullptr) soft_pool().release(record);
+}
+
+void release_document() {
+  line_record* line = state.first_line;
+  while (line != nullptr) {
+    line_record* next = line->next;
+    free_line_record(line);
+    line = next;
+  }
+  state.first_line = state.top_line = state.current_line = nullptr;
+}
+
+void init_editor() {
+  soft_pool();
+  release_document();
+  blank_rows(1, 14);
+  state.cursor_column = 1;
+  state.cursor_row = 1;
+  state.insert_mode = true;
+  state.redraw_pending = true;
+  state.redraw_line_only = false;
+  state.quit_requested = false;
+  state.modified = false;
+  state.scratch_text.clear();
+  if (!new_line_record(state.first_line)) {
+    // Not even the first line could be had: there is nothing to edit with.
+    dos::end_program(203);
+  }
+  state.current_line = state.first_line;
+  state.top_line = state.first_line;
+  state.current_line->prev = nullptr;
+  state.current_line->next = nullptr;
+  state.current_line->set(" ");
+}
+
+long count_lines() {
+  long n = 0;
+  for (const line_record* l = state.first_line; l != nullptr; l = l->next) ++n;
+  return n;
+}
+
+line_record* line_at(long n) {
+  line_record* l = state.first_line;
+  while (l != nullptr && n > 1) {
+    l = l->next;
+    --n;
+  }
+  return n == 1 ? l : nullptr;
+}
+
+long line_number(const line_record* line) {
+  long n = 1;
+  for (const line_record* l = state.first_line; l != nullptr; l = l->next, ++n) {
+    if (l == line) return n;
+  }
+  return 0;
+}
+
+}  // namespace editor

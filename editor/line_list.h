@@ -1,0 +1,74 @@
+// The document as a doubly linked list of fixed-size line records, the editor's global
+// state, and the one routine through which every new line record is requested.
+//
+// Records come from a limited pool that gives no record (instead of ending the
+// program) when it is exhausted; the request then writes " MALO PAMATI! " on row 25
+// and blanks the row again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "line_pool.h"
+
+namespace editor {
+
+constexpr int kLineCapacity = 79;  // characters a line holds
+constexpr int kTextRows = 23;      // text rows 1..23 are screen rows 2..24
+constexpr int kLastColumn = 80;    // the cursor may stand here, a character never
+
+struct line_record {
+  line_record* prev;
+  line_record* next;
+  std::uint8_t length;
+  char text[kLineCapacity];
+
+  std::string str() const { return std::string(text, length); }
+  // Stores `s`, keeping at most its first 79 characters.
+  void set(std::string_view s);
+};
+
+struct EditorState {
+  line_record* first_line = nullptr;
+  line_record* top_line = nullptr;
+  line_record* current_line = nullptr;
+  int cursor_column = 1;  // 1..80
+  int cursor_row = 1;     // 1..23
+  bool insert_mode = true;
+  bool compose_mode = false;
+  bool redraw_pending = true;
+  bool redraw_line_only = false;
+  bool quit_requested = false;
+  bool modified = false;  // the document differs from what was last saved
+  std::string file_name;
+  std::string scratch_text;
+};
+
+// The one instance of the editor state.
+extern EditorState state;
+
+// The pool the line records come from (fail-soft; BBS_POOL_LIMIT limits it).
+dos::RecordPool& line_pool();
+
+// Requests one record and stores it, or nullptr, in `slot`. On failure writes the
+// low-memory message on row 25, blanks the row again and returns false.
+bool new_line_record(line_record*& slot);
+// Gives one record back to the pool.
+void free_line_record(line_record* record);
+
+// The start state: one line holding a blank, cursor at 1,1, insert mode on, a full
+// redraw pending; screen rows 2 to 15 blanked. compose_mode is left alone.
+void init_editor();
+
+// Gives every line of the document back to the pool and empties the list.
+void release_document();
+
+// Number of lines in the document (walks the list).
+long count_lines();
+// The line with 1-based number `n` from first_line, or nullptr.
+line_record* line_at(long n);
+// 1-based number of `line` in the document.
+long line_number(const line_record* line);
+
+}  // namespace editor

@@ -1,0 +1,110 @@
+#include "build_area.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "dos_env.h"
+#include "dos_error.h"
+#include "dos_find.h"
+#include "dos_path.h"
+#include "list_io.h"
+#include "list_lines.h"
+#include "list_scan.h"
+#include "output.h"
+#include "safe_replace.h"
+#include "top_block.h"
+#include "top_table.h"
+
+namespace toplist {
+namespace {
+
+constexpr const char* kListName = "FILES.BBS";
+constexpr const char* kTopName = "FILES.TOP";
+constexpr const char* kTempName = "FILES.TMP";
+
+// FILES.TOP holds sixteen short lines; a small buffer does.
+constexpr std::size_t kTopBufferSize = 4096;
+
+void write_block(ListWriter& top, const top_table& table, std::string_view line_prefix,
+                 const scan_totals& totals) {
+  for (int rank = 1; rank <= kTopSlots; ++rank) {
+    top.write(line_prefix);
+    top.write_line(table.at_rank(rank).line);
+  }
+  const dos::Date date = dos::get_date();
+  top.write_line(block_statistic_heading());
+  top.write_line(block_statistic(totals.total_files, totals.total_downloads, date));
+  top.write_line(block_closing());
+}
+
+void copy_block(ListWriter& temp) {
+  ListReader top(kTopBufferSize);
+  top.open(kTopName, kTopName);
+  do {
+    temp.write_line(top.read_line());
+  } while (!top.at_eof());
+  top.close();
+}
+
+// The second pass: the list line for line, each old block replaced by FILES.TOP.
+void rewrite_list(ListReader& list, ListWriter& temp) {
+  for (;;) {
+    const std::string_view line = list.read_line();
+    if (is_opening_line(line)) {
+      const bool ended = skip_old_block(list);
+      copy_block(temp);
+      if (ended) break;
+      continue;
+    }
+    temp.write_line(line);
+    if (list.at_eof()) break;
+  }
+}
+
+bool is_read_only(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+}  // namespace
+
+void build_area(std::string_view line_prefix) {
+  dos::FoundEntry found;
+  if (dos::find_first(kListName, dos::kAttrArchive, &found) != 0) {
+    out_line("FILES.BBS not found!");
+    return;
+  }
+  // The list keeps the name it was found under (files.bbs stays files.bbs).
+  const std::string& list_path = found.host_path;
+  const std::string& list_name = found.name;
+
+  ListReader list;
+  list.open(list_path, list_name);
+  ListWriter top;
+  top.create(kTopName, kTopName);
+
+  top_table table;
+  top.write_line(block_title_top());
+  top.write_line(block_title_text());
+  top.write_line(block_title_bottom());
+  const scan_totals totals = scan_list(list, table);
+  write_block(top, table, line_prefix, totals);
+  top.close();
+  list.close();
+
+  list.open(list_path, list_name);
+  ListWriter temp;
+  temp.create(kTempName, kTempName);
+  rewrite_list(list, temp);
+  temp.close();
+  list.close();
+
+  // A read-only list is not replaced; the complete FILES.TMP stays beside it.
+  if (is_read_only(list_path)) dos::fatal_error(dos::kAccessDenied, "replace " + list_name);
+  const std::string temp_path = dos::current_host_dir() + "/" + kTempName;
+  const dos::ReplaceResult replaced = dos::commit_replacement(temp_path, list_path);
+  if (replaced.error != 0) dos::fatal_error(replaced.error, "replace " + list_name);
+}
+
+}  // namespace toplist

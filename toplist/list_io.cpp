@@ -1,0 +1,209 @@
+#include "list_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos_error.h"
+
+namespace toplist {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+void report_errno(int fallback, const std::string& operation, const std::string& name) {
+  dos::report_io_error(dos::dos_code_from_errno(errno, fallback), operation + " " + name);
+}
+
+}  // namespace
+
+ListReader::ListReader(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 1)) {
+  long_line_.reserve(kLineCapacity);
+}
+
+ListReader::~ListReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ListReader::open(const std::string& host_path, const std::string& dos_name) {
+  close();
+  name_ = dos_name;
+  pos_ = end_ = 0;
+  ended_ = false;
+  skip_lf_ = false;
+  fd_ = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    ended_ = true;
+    report_errno(dos::kFileNotFound, "open", name_);
+    return;
+  }
+  // The list is read once from start to end.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void ListReader::fill() {
+  pos_ = end_ = 0;
+  if (ended_ || fd_ < 0) {
+    ended_ = true;
+    return;
+  }
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    ended_ = true;
+    if (got < 0) report_errno(dos::kReadError, "read", name_);
+    return;
+  }
+  end_ = static_cast<std::size_t>(got);
+  // Ctrl-Z ends the file: nothing behind it is read.
+  if (const void* z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    ended_ = true;
+  }
+}
+
+bool ListReader::has_data() {
+  while (pos_ == end_) {
+    if (ended_) return false;
+    fill();
+  }
+  return true;
+}
+
+void ListReader::skip_pending_lf() {
+  if (!skip_lf_) return;
+  skip_lf_ = false;
+  if (has_data() && buffer_[pos_] == '\n') ++pos_;
+}
+
+std::string_view ListReader::read_line() {
+  skip_pending_lf();
+  if (!has_data()) return {};
+  const char* start = buffer_.data() + pos_;
+  std::size_t avail = end_ - pos_;
+  if (const void* cr = std::memchr(start, '\r', avail)) {
+    // The whole line lies in the buffer.
+    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    pos_ += length + 1;
+    skip_lf_ = true;
+    return {start, std::min(length, kLineCapacity)};
+  }
+  // The line runs over the end of the buffer: keep its first 255 characters aside and
+  // skip the rest up to its CR or the end of the file.
+  long_line_.assign(start, std::min(avail, kLineCapacity));
+  pos_ = end_;
+  while (has_data()) {
+    start = buffer_.data() + pos_;
+    avail = end_ - pos_;
+    const void* cr = std::memchr(start, '\r', avail);
+    const std::size_t length =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : avail;
+    if (long_line_.size() < kLineCapacity) {
+      long_line_.append(start, std::min(length, kLineCapacity - long_line_.size()));
+    }
+    if (cr) {
+      pos_ += length + 1;
+      skip_lf_ = true;
+      break;
+    }
+    pos_ = end_;
+  }
+  return long_line_;
+}
+
+bool ListReader::at_eof() {
+  skip_pending_lf();
+  return !has_data();
+}
+
+void ListReader::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  pos_ = end_ = 0;
+  ended_ = true;
+  skip_lf_ = false;
+}
+
+ListWriter::ListWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 2)) {}
+
+ListWriter::~ListWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ListWriter::create(const std::string& host_path, const std::string& dos_name) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  name_ = dos_name;
+  used_ = 0;
+  failed_ = false;
+  // A file without write permission is read-only, as DOS sees it, also for root.
+  struct stat st;
+  if (::stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    failed_ = true;
+    dos::report_io_error(dos::kAccessDenied, "create " + name_);
+    return;
+  }
+  fd_ = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    failed_ = true;
+    report_errno(dos::kAccessDenied, "create", name_);
+  }
+}
+
+void ListWriter::write_through(const char* data, std::size_t size) {
+  while (size > 0 && !failed_) {
+    const ssize_t put = ::write(fd_, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      report_errno(dos::kWriteError, "write", name_);
+      return;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void ListWriter::flush() {
+  if (used_ > 0) write_through(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void ListWriter::write(std::string_view text) {
+  if (failed_ || fd_ < 0) return;
+  if (text.size() > buffer_.size() - used_) {
+    flush();
+    if (text.size() >= buffer_.size()) {
+      write_through(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void ListWriter::write_line(std::string_view text) {
+  write(text);
+  write("\r\n");
+}
+
+void ListWriter::close() {
+  if (fd_ < 0) return;
+  if (!failed_) flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && !failed_) {
+    failed_ = true;
+    report_errno(dos::kWriteError, "close", name_);
+  }
+}
+
+}  // namespace toplist

@@ -1,0 +1,85 @@
+// Sequential reading and writing of the list files with the DOS text rules, in large
+// blocks so that a list of any size goes through in constant memory.
+//
+// Reading: CR ends a line and an LF right behind it is skipped; a lone LF is an
+// ordinary character; Ctrl-Z or the physical end ends the file; a line is cut to 255
+// characters and the rest of it skipped. Reading at the end gives an empty line, so
+// an empty file reads as one empty line. Writing: every line ends with CR LF.
+// Failures go through dos::report_io_error with the file's DOS name as the place
+// ("read FILES.BBS"), which is fatal outside a dos::TestedIo scope.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toplist {
+
+inline constexpr std::size_t kLineCapacity = 255;
+inline constexpr std::size_t kDefaultBufferSize = 128 * 1024;
+
+class ListReader {
+ public:
+  explicit ListReader(std::size_t buffer_size = kDefaultBufferSize);
+  ~ListReader();
+  ListReader(const ListReader&) = delete;
+  ListReader& operator=(const ListReader&) = delete;
+
+  // Opens an existing host file for reading only; `dos_name` names it in reports.
+  void open(const std::string& host_path, const std::string& dos_name);
+  bool is_open() const { return fd_ >= 0; }
+
+  // The next line, cut to 255 characters. The view stays valid until the next call
+  // of read_line() or at_eof().
+  std::string_view read_line();
+  // True when nothing more can be read. Call it after handling the line just read.
+  bool at_eof();
+
+  void close();
+
+ private:
+  bool has_data();
+  void fill();
+  void skip_pending_lf();
+
+  std::vector<char> buffer_;
+  std::string long_line_;  // a line that runs over the end of the buffer
+  std::string name_;
+  int fd_ = -1;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;   // no more data will come from the file
+  bool skip_lf_ = false;  // the last line ended with CR: an LF next belongs to it
+};
+
+class ListWriter {
+ public:
+  explicit ListWriter(std::size_t buffer_size = kDefaultBufferSize);
+  ~ListWriter();  // closes without reporting
+  ListWriter(const ListWriter&) = delete;
+  ListWriter& operator=(const ListWriter&) = delete;
+
+  // Creates the host file or empties it. An existing file without write permission
+  // is read-only and not emptied (error 5), whoever runs the program.
+  void create(const std::string& host_path, const std::string& dos_name);
+  bool is_open() const { return fd_ >= 0; }
+
+  void write(std::string_view text);
+  void write_line(std::string_view text);  // text, CR, LF
+
+  // Writes what is buffered and closes; a failure is reported here.
+  void close();
+
+ private:
+  void flush();
+  void write_through(const char* data, std::size_t size);
+
+  std::vector<char> buffer_;
+  std::string name_;
+  int fd_ = -1;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace toplist

@@ -1,0 +1,88 @@
+#include "toplist_main.h"
+
+#include <csignal>
+
+#include "build_area.h"
+#include "dos_env.h"
+#include "dos_file.h"
+#include "dos_path.h"
+#include "output.h"
+
+namespace toplist {
+namespace {
+
+void show_help() {
+  out_line("Top 10 in FILES.BBS");
+  out_line("/?, /H : this page");
+  out_line("/T     : space is beginning character of top ten");
+  out_line("/Ts    : 's' is beginning character of top ten");
+  out_line("");
+  out_line("toplist 1.0 from bbstools: free software, use it at your own risk");
+}
+
+void visit_directory(const std::string& line, std::string_view line_prefix) {
+  out_text("Dir: " + line + "\r");
+  // The drive and its root first, then the whole path; one test for both changes.
+  dos::change_dir_error();
+  dos::change_dir(line.substr(0, 3));
+  dos::change_dir(line);
+  if (dos::change_dir_error() != 0) {
+    out_line("");
+    out_line("Dir not found");
+    return;
+  }
+  build_area(line_prefix);
+}
+
+void run_multiple(const std::string& parameter) {
+  out_line("Multiple mode \xF0 file: " + parameter);
+  const std::string line_prefix = line_prefix_for(parameter);
+  dos::TextFile list;
+  list.open_read(parameter.substr(1));  // an empty name reads standard input
+  for (;;) {
+    const std::string line = list.read_line(255);
+    const bool last = list.at_eof();
+    if (is_directory_line(line)) visit_directory(line, line_prefix);
+    if (last) break;
+  }
+  list.close();
+}
+
+}  // namespace
+
+std::string line_prefix_for(std::string_view parameter) {
+  const std::string padded = std::string(parameter) + "  ";
+  if (padded[1] != 'T' && padded[1] != 't') return "";
+  return std::string{' ', padded[2], ' '};
+}
+
+bool is_help_request(std::string_view parameter) {
+  if (parameter.size() < 2) return false;
+  const char first = parameter[0];
+  const char second = parameter[1];
+  return (first == '-' || first == '/' || first == '?') &&
+         (second == '?' || second == 'H' || second == 'h');
+}
+
+bool is_directory_line(std::string_view line) {
+  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' &&
+         line[2] == '\\';
+}
+
+int toplist_main() {
+  // A file-size limit must end in the write error report, not in SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::string parameter = dos::param_str(1);
+  if (!parameter.empty() && parameter[0] == '@') {
+    run_multiple(parameter);
+    return 0;
+  }
+  if (is_help_request(parameter)) {
+    show_help();
+    return 8;
+  }
+  build_area(line_prefix_for(parameter));
+  return 0;
+}
+
+}  // namespace toplist
