@@ -14,8 +14,10 @@ namespace areahop {
 namespace {
 
 void run_through_comspec(const std::string& tail) {
+  // A COMSPEC of blanks names no program either; the runner would hand the command to
+  // /bin/sh then, and a directory is never run as shell text.
   const std::string comspec = dos::get_env("COMSPEC");
-  if (!comspec.empty()) dos::run_command(comspec, tail);
+  if (comspec.find_first_not_of(" \t") != std::string::npos) dos::run_command(comspec, tail);
 }
 
 std::string collapse_slashes(const std::string& path) {
@@ -39,7 +41,8 @@ AreaCommands area_commands(const std::string& d) {
 }
 
 std::string change_to_area(const AreaTable& areas, const MapTable& map, int k) {
-  const std::string d = remap_directory(areas.at(static_cast<std::size_t>(k - 1)).area_directory, map);
+  const std::string d =
+      remap_directory(areas.at(static_cast<std::size_t>(k - 1)).area_directory, map);
   if (d.empty()) return d;
   const AreaCommands commands = area_commands(d);
   run_through_comspec(commands.select_drive);
@@ -58,7 +61,8 @@ Destination resolve_directory(const std::string& dos_dir) {
   const dos::HostPath host = dos::to_host_path(dos_dir);
   if (host.error == dos::kInvalidDrive) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_dir[0])));
-    dest.problem = head + "drive " + letter + ": is not mapped (DOS_DRIVE_" + letter + " is not set)";
+    dest.problem =
+        head + "drive " + letter + ": is not mapped (DOS_DRIVE_" + letter + " is not set)";
     return dest;
   }
   if (host.error != 0 || host.path.empty()) {

@@ -47,14 +47,19 @@ TEST_F(ChangeToArea, RunsTheThreeCommandsThroughComspec) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"E:\\FILES\\UTIL", {}, "E:\\FILES\\UTIL", {"[/C][E:]", "[/C][CD\\]", "[/C][CD][E:\\FILES\\UTIL]"}},
+      {"E:\\FILES\\UTIL",
+       {},
+       "E:\\FILES\\UTIL",
+       {"[/C][E:]", "[/C][CD\\]", "[/C][CD][E:\\FILES\\UTIL]"}},
       {"E:\\FILES\\UTIL",
        {{"E:\\FILES", "D:\\BBS"}},
        "D:\\BBS\\UTIL",
        {"[/C][D:]", "[/C][CD\\]", "[/C][CD][D:\\BBS\\UTIL]"}},
       {"\\FILES", {}, "\\FILES", {"[/C][\\:]", "[/C][CD\\]", "[/C][CD][\\FILES]"}},
       // Shell text in a directory reaches the interpreter as plain arguments.
-      {"C:\\$(touch PWNED);x", {}, "C:\\$(touch PWNED);x",
+      {"C:\\$(touch PWNED);x",
+       {},
+       "C:\\$(touch PWNED);x",
        {"[/C][C:]", "[/C][CD\\]", "[/C][CD][C:\\$(touch PWNED);x]"}},
   };
   for (const auto& c : cases) {
@@ -67,12 +72,14 @@ TEST_F(ChangeToArea, RunsTheThreeCommandsThroughComspec) {
 }
 
 TEST_F(ChangeToArea, RunsNothingWithoutComspec) {
-  ScopedEnv no_comspec("COMSPEC", nullptr);
-  // Were the directory handed to /bin/sh, this would create the file.
-  const AreaTable areas = {{"Trap", "x;touch PWNED"}};
-  EXPECT_EQ(change_to_area(areas, {}, 1), "x;touch PWNED");
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/PWNED"));
-  EXPECT_EQ(console_.backend().suspends, 0);
+  for (const char* comspec : {static_cast<const char*>(nullptr), "", "  "}) {
+    ScopedEnv no_comspec("COMSPEC", comspec);
+    // Were the directory handed to /bin/sh, this would create the file.
+    const AreaTable areas = {{"Trap", "x;touch PWNED"}};
+    EXPECT_EQ(change_to_area(areas, {}, 1), "x;touch PWNED");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/PWNED"));
+    EXPECT_EQ(console_.backend().suspends, 0);
+  }
 }
 
 TEST_F(ChangeToArea, AnEmptyRemappedDirectoryRunsNothing) {
@@ -121,8 +128,10 @@ TEST_F(ResolveDirectory, NamesADirectoryThatCannotBeReached) {
     std::string dos_dir, problem;
   };
   const std::vector<Case> cases = {
-      {"Q:\\FILES", "cannot change to \"Q:\\FILES\": drive Q: is not mapped (DOS_DRIVE_Q is not set)"},
-      {"q:\\FILES", "cannot change to \"q:\\FILES\": drive Q: is not mapped (DOS_DRIVE_Q is not set)"},
+      {"Q:\\FILES",
+       "cannot change to \"Q:\\FILES\": drive Q: is not mapped (DOS_DRIVE_Q is not set)"},
+      {"q:\\FILES",
+       "cannot change to \"q:\\FILES\": drive Q: is not mapped (DOS_DRIVE_Q is not set)"},
       {"E:\\MISSING", "cannot change to \"E:\\MISSING\": directory not found (" + dir_.path() +
                           "/drive_e/MISSING)"},
       {"E:\\PLAIN.TXT", "cannot change to \"E:\\PLAIN.TXT\": not a directory (" + dir_.path() +

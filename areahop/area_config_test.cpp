@@ -24,7 +24,8 @@ struct RecordCase {
 TEST(ParseAreaRecord, ReadsFieldsAsTheirNonZeroBytes) {
   const std::string full80(80, 'N');
   const std::vector<RecordCase> cases = {
-      {"plain", record_of("Utilities", "E:\\FILES\\UTIL"), AreaRecord{"Utilities", "E:\\FILES\\UTIL"}},
+      {"plain", record_of("Utilities", "E:\\FILES\\UTIL"),
+       AreaRecord{"Utilities", "E:\\FILES\\UTIL"}},
       {"zero bytes between letters",
        record(field("U" + kZ + kZ + "T" + kZ + "IL", 3), field(kZ + "E:\\" + kZ + "X", 70)),
        AreaRecord{"UTIL", "E:\\X"}},
@@ -78,7 +79,8 @@ TEST_F(ReadAreas, DropsEmptyDirectoriesAndReadsEachRecordFromItsPlace) {
 
 TEST_F(ReadAreas, KeepsEveryAreaBeyondThreeHundred) {
   std::string contents;
-  for (int i = 1; i <= 305; ++i) contents += record_of("Area " + std::to_string(i), "C:\\" + std::to_string(i));
+  for (int i = 1; i <= 305; ++i)
+    contents += record_of("Area " + std::to_string(i), "C:\\" + std::to_string(i));
   const AreaTable table = read(contents);
   ASSERT_EQ(table.size(), 305u);
   EXPECT_EQ(table[300].area_name, "Area 301");

@@ -27,22 +27,23 @@ TEST(ParseMapLine, SplitsAtTheFirstEqualsAndUpperCasesBothSides) {
 }
 
 TEST(RemapDirectory, FirstMatchingRuleWinsWithCaseCounting) {
-  const MapTable table = {{"D:\\BBS", "E:\\"}, {"E:\\FILES", "D:\\BBS"}, {"E:\\FILES\\UTIL", "F:\\U"},
-                          {"C:", "Z:"}};
+  const MapTable table = {
+      {"D:\\BBS", "E:\\"}, {"E:\\FILES", "D:\\BBS"}, {"E:\\FILES\\UTIL", "F:\\U"}, {"C:", "Z:"}};
   struct Case {
     std::string directory;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"D:\\BBS\\FILES", "E:\\\\FILES"},          // the texts are taken literally
-      {"E:\\FILES\\UTIL", "D:\\BBS\\UTIL"},      // not the longer later rule
-      {"d:\\bbs\\files", "d:\\bbs\\files"},      // a lower-case directory is not matched
-      {"D:\\BB", "D:\\BB"},                      // shorter than the prefix
-      {"D:\\BBS", "E:\\"},                       // the whole directory
+      {"D:\\BBS\\FILES", "E:\\\\FILES"},     // the texts are taken literally
+      {"E:\\FILES\\UTIL", "D:\\BBS\\UTIL"},  // not the longer later rule
+      {"d:\\bbs\\files", "d:\\bbs\\files"},  // a lower-case directory is not matched
+      {"D:\\BB", "D:\\BB"},                  // shorter than the prefix
+      {"D:\\BBS", "E:\\"},                   // the whole directory
       {"C:\\" + std::string(300, 'L'), "Z:\\" + std::string(300, 'L')},  // never cut
       {"Q:\\OTHER", "Q:\\OTHER"},
   };
-  for (const auto& c : cases) EXPECT_EQ(remap_directory(c.directory, table), c.expected) << c.directory;
+  for (const auto& c : cases)
+    EXPECT_EQ(remap_directory(c.directory, table), c.expected) << c.directory;
   EXPECT_EQ(remap_directory("D:\\BBS", {}), "D:\\BBS");
   EXPECT_EQ(remap_directory("D:\\BBS", {{"", "X:"}}), "D:\\BBS");
 }

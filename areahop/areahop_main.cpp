@@ -71,10 +71,12 @@ int areahop_main() {
 
   dos::ChooserStyle style = dos::areahop_style();
   // Space shows the directory as read, before any remapping.
-  style.detail_text = [&areas](int k) { return areas[static_cast<std::size_t>(k - 1)].area_directory; };
-  const auto chosen =
-      dos::choose_item(style, static_cast<int>(areas.size()),
-                       [&areas](int k) { return areas[static_cast<std::size_t>(k - 1)].area_name; });
+  style.detail_text = [&areas](int k) {
+    return areas[static_cast<std::size_t>(k - 1)].area_directory;
+  };
+  const auto chosen = dos::choose_item(style, static_cast<int>(areas.size()), [&areas](int k) {
+    return areas[static_cast<std::size_t>(k - 1)].area_name;
+  });
   if (!chosen) return 0;
 
   const std::string directory = change_to_area(areas, map, *chosen);

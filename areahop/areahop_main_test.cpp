@@ -33,10 +33,10 @@ class AreahopRun : public ::testing::Test {
     std::filesystem::create_directories(drive_e_dir_ + "/files/util");
     std::filesystem::create_directories(drive_e_dir_ + "/games");
     std::filesystem::create_directories(drive_d_dir_ + "/bbs/util");
-    dos::testing::write_file(dir_.path() + "/FILECFG.PRO",
-                             testing::config_of({{"Games", "E:\\GAMES"},
-                                                 {"Utilities", "E:\\FILES\\UTIL"},
-                                                 {"Lost", "Q:\\NOWHERE"}}));
+    dos::testing::write_file(
+        dir_.path() + "/FILECFG.PRO",
+        testing::config_of(
+            {{"Games", "E:\\GAMES"}, {"Utilities", "E:\\FILES\\UTIL"}, {"Lost", "Q:\\NOWHERE"}}));
   }
   void TearDown() override { dos::reset_drive_state(); }
 
@@ -68,9 +68,12 @@ TEST_F(AreahopRun, NoParametersShowTheHelpWithExitCodeEight) {
   EXPECT_EQ(run({}), 8);
   const auto& lines = area_help_lines();
   ASSERT_EQ(lines.size(), 20u);
-  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(trimmed(console_.row_text(int(i) + 1)), lines[i]);
-  EXPECT_EQ(console_.row_text(3).substr(0, 57), "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext");
-  EXPECT_EQ(console_.row_text(16).substr(0, 58), "FreeWARE utility recommended by Varnik for ProBoard users.");
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(trimmed(console_.row_text(int(i) + 1)), lines[i]);
+  EXPECT_EQ(console_.row_text(3).substr(0, 57),
+            "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext");
+  EXPECT_EQ(console_.row_text(16).substr(0, 58),
+            "FreeWARE utility recommended by Varnik for ProBoard users.");
   // Written in the colours the screen had at start.
   EXPECT_EQ(console_.attr(1, 3), 0x07);
   EXPECT_EQ(console_.screen().cursor_row, 21);
@@ -97,7 +100,8 @@ TEST_F(AreahopRun, EnterWritesTheHostDirectoryToTheHandOverFile) {
 }
 
 TEST_F(AreahopRun, MapFileAndComspecSeeTheRemappedDirectory) {
-  dos::testing::write_file(dir_.path() + "/AREAS.MAP", "; rules\r\ne:\\files=d:\\bbs\r\nE:\\=X:\\\r\n");
+  dos::testing::write_file(dir_.path() + "/AREAS.MAP",
+                           "; rules\r\ne:\\files=d:\\bbs\r\nE:\\=X:\\\r\n");
   ComspecRecorder recorder(dir_.path());
   console_.extended(kDown);
   console_.key(13);
@@ -136,9 +140,10 @@ TEST_F(AreahopRun, AnUnreachableDirectoryIsNamedAndNotHandedOver) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run({"FILECFG.PRO"}), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "areahop: cannot change to \"Q:\\NOWHERE\": drive Q: is not mapped (DOS_DRIVE_Q is not "
-              "set)\n");
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "areahop: cannot change to \"Q:\\NOWHERE\": drive Q: is not mapped (DOS_DRIVE_Q is not "
+        "set)\n");
     EXPECT_FALSE(std::filesystem::exists(cd_file_));
   }
 }

@@ -13,6 +13,10 @@ namespace dos {
 // The terminal is put into its normal mode while the child runs (console hook).
 void run_command(const std::string& program, const std::string& tail);
 
+// The exit status of the last child run_command ran (128 + N when signal N ended it),
+// -1 when nothing could be run. The programs do not look at it; tests do.
+int last_command_exit();
+
 // Quotes `value` for /bin/sh when, and only when, it holds a character that the shell
 // treats specially; a plain value comes back unchanged.
 std::string sh_quote_if_needed(const std::string& value);

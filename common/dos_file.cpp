@@ -36,12 +36,26 @@ void flush_stdio() {
   std::fflush(stdout);
 }
 
+// The DOS read-only attribute is a file without write permission. The mode bits
+// decide even for root, who may write anything: a file the user made read-only is not
+// rewritten or deleted behind their back.
+bool read_only_file(const std::string& host) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0;
+}
+
 // Opens `name` through the path translation; reports the failure as `open NAME` and
-// gives -1. A directory cannot be opened as a file (5).
+// gives -1. A directory cannot be opened as a file (5), nor a read-only file for
+// writing (5).
 int open_translated(const std::string& name, int flags, std::string* host_out) {
   HostPath host = to_host_path(name);
   if (host.error != kOk) {
     report_io_error(kPathNotFound, "open " + name);
+    return -1;
+  }
+  if ((flags & O_ACCMODE) != O_RDONLY && read_only_file(host.path)) {
+    report_io_error(kAccessDenied, "open " + name);
     return -1;
   }
   int fd;
@@ -430,6 +444,10 @@ void delete_file(const std::string& name) {
   HostPath host = to_host_path(name);
   if (host.error != kOk) {
     report_io_error(kPathNotFound, "delete " + name);
+    return;
+  }
+  if (read_only_file(host.path)) {
+    report_io_error(kAccessDenied, "delete " + name);
     return;
   }
   if (::unlink(host.path.c_str()) != 0) {

@@ -23,7 +23,9 @@ class TextFile {
 
   // Opens an existing file for reading (found case-insensitively).
   void open_read(const std::string& name);
-  // Creates the file, or empties it when it exists (DOS "rewrite").
+  // Creates the file, or empties it when it exists (DOS "rewrite"). An existing file
+  // found under another case is opened under its found name; a file without write
+  // permission (DOS read-only) is refused with 5, also for root.
   void open_write(const std::string& name);
   bool is_open() const;
 
@@ -77,9 +79,11 @@ class RecordFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Deletes a file (found case-insensitively).
+// Deletes a file (found case-insensitively); a file without write permission (DOS
+// read-only) is refused with 5, also for root.
 void delete_file(const std::string& name);
-// Gives a file a new name; `to` is created as spelt, in the directory it names.
+// Gives a file a new name; `to` is created as spelt, in the directory it names. As on
+// DOS an existing `to` is not replaced (5), except by a change of case of the same file.
 void rename_file(const std::string& from, const std::string& to);
 
 }  // namespace dos

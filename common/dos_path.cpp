@@ -47,7 +47,10 @@ std::string backslashes_to_slashes(std::string s) {
 std::string join(const std::string& base, const std::string& rest) {
   std::size_t skip = 0;
   while (skip < rest.size() && rest[skip] == '/') ++skip;
-  if (skip == rest.size()) return rest.empty() ? base : (base.empty() ? "/" : base);
+  if (skip == rest.size()) {
+    if (rest.empty() || (!base.empty() && base.back() == '/')) return base;
+    return base + "/";
+  }
   if (base.empty()) return rest.substr(skip);
   if (base.back() == '/') return base + rest.substr(skip);
   return base + "/" + rest.substr(skip);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "console.h"
@@ -84,22 +85,31 @@ bool save_file() {
       reason = std::strerror(ENOENT);
       continue;
     }
+    int write_errno = 0;
     dos::ReplaceResult result = dos::replace_file(
         host.path,
-        [](const std::string& temp) {
+        [&write_errno](const std::string& temp) {
           dos::TestedIo tested;
           dos::TextFile file;
+          errno = 0;
           file.open_write(temp);
           if (!dos::io_error_pending()) write_document(file);
           file.close();
-          return dos::io_result() == 0;
+          if (dos::io_result() == 0) return true;
+          // The system's reason for the failed write (a full disk, a size limit).
+          write_errno = errno;
+          return false;
         },
         true);
     if (result.error == 0) {
       state.modified = false;
       return true;
     }
-    reason = result.reason.empty() ? "error " + std::to_string(result.error) : result.reason;
+    if (write_errno != 0) {
+      reason = std::strerror(write_errno);
+    } else {
+      reason = result.reason.empty() ? "error " + std::to_string(result.error) : result.reason;
+    }
   }
   dos::goto_xy(1, 25);
   dos::write_text(save_failure_message(state.file_name, reason));

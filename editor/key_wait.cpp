@@ -131,22 +131,28 @@ void act_on_pending_signal() {
   if (g_armed != 0 && g_pending != 0) rescue_and_end(g_pending);
 }
 
+namespace {
+
+// Marks a wait for keys; a signal in it is acted on at once.
+struct WaitScope {
+  WaitScope() {
+    act_on_pending_signal();
+    g_waiting = 1;
+    act_on_pending_signal();
+  }
+  ~WaitScope() { g_waiting = 0; }
+};
+
+}  // namespace
+
 int wait_for_key() {
-  act_on_pending_signal();
-  g_waiting = 1;
-  act_on_pending_signal();
-  int key = dos::read_key();
-  g_waiting = 0;
-  return key;
+  WaitScope wait;
+  return dos::read_key();
 }
 
 std::string wait_for_line() {
-  act_on_pending_signal();
-  g_waiting = 1;
-  act_on_pending_signal();
-  std::string line = dos::read_line();
-  g_waiting = 0;
-  return line;
+  WaitScope wait;
+  return dos::read_line();
 }
 
 }  // namespace editor

@@ -1,7 +1,9 @@
-// editor: placeholder until the program lands.
-#include <cstdio>
+// editor: a full-screen editor for one text file.
+#include "dos_env.h"
+#include "dos_error.h"
+#include "editor.h"
 
-int main() {
-  std::puts("editor: not built yet");
-  return 0;
+int main(int argc, char** argv) {
+  dos::init_params(argc, argv);
+  return dos::run_main(editor::editor_main);
 }

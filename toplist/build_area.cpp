@@ -1,7 +1,5 @@
 #include "build_area.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "dos_env.h"
@@ -62,11 +60,6 @@ void rewrite_list(ListReader& list, ListWriter& temp) {
   }
 }
 
-bool is_read_only(const std::string& host_path) {
-  struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
-}
-
 }  // namespace
 
 void build_area(std::string_view line_prefix) {
@@ -100,8 +93,7 @@ void build_area(std::string_view line_prefix) {
   temp.close();
   list.close();
 
-  // A read-only list is not replaced; the complete FILES.TMP stays beside it.
-  if (is_read_only(list_path)) dos::fatal_error(dos::kAccessDenied, "replace " + list_name);
+  // A read-only list is not replaced (error 5); the complete FILES.TMP stays beside it.
   const std::string temp_path = dos::current_host_dir() + "/" + kTempName;
   const dos::ReplaceResult replaced = dos::commit_replacement(temp_path, list_path);
   if (replaced.error != 0) dos::fatal_error(replaced.error, "replace " + list_name);

@@ -178,7 +178,7 @@ void ListWriter::flush() {
 }
 
 void ListWriter::write(std::string_view text) {
-  if (failed_ || fd_ < 0) return;
+  if (failed_ || fd_ < 0 || text.empty()) return;
   if (text.size() > buffer_.size() - used_) {
     flush();
     if (text.size() >= buffer_.size()) {

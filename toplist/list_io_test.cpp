@@ -1,6 +1,7 @@
 #include "list_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>

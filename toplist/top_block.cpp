@@ -34,12 +34,12 @@ const std::string& block_title_bottom() {
 }
 
 const std::string& block_statistic_heading() {
-  static const std::string line = " " + rule(2) + "[Area Statistic]" + rule(59);
+  static const std::string line = std::string(" ") + rule(2).append("[Area Statistic]") + rule(59);
   return line;
 }
 
 const std::string& block_closing() {
-  static const std::string line = " " + rule(2) + "[ToP]" + rule(70);
+  static const std::string line = std::string(" ") + rule(2).append("[ToP]") + rule(70);
   return line;
 }
 

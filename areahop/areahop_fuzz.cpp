@@ -1,0 +1,39 @@
+// libFuzzer target for the two readers. The first byte picks the reader, the rest is
+// the file's contents; a result that does not fit the bytes aborts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dos_error.h"
+#include "robustness_checks.h"
+
+namespace {
+
+const std::string& scratch_dir() {
+  static const std::string dir = [] {
+    char templ[] = "/tmp/areahop_fuzz_XXXXXX";
+    if (::mkdtemp(templ) == nullptr) std::abort();
+    return std::string(templ);
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string problem;
+  try {
+    problem = (data[0] & 1) ? areahop::robustness::check_map(scratch_dir(), bytes)
+                            : areahop::robustness::check_config(scratch_dir(), bytes);
+  } catch (const dos::ProgramExit& e) {
+    problem = "fatal error " + std::to_string(e.code);
+  }
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    std::abort();
+  }
+  return 0;
+}

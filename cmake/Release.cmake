@@ -1,0 +1,107 @@
+# Installation and packaging: the five programs, the areahop shell functions, the manual
+# pages, the demo (its samples, menu and script) and the Debian package.
+#
+#   cmake --install build --prefix /usr/local      (make install PREFIX=/usr/local)
+#   cd build && cpack -G DEB                       (bbstools_<version>_<arch>.deb)
+#
+# Nothing is stripped on the way: describe carries its help text behind its ELF image,
+# and stripping would cut it off.
+include(GNUInstallDirs)
+
+set(BBS_PROGRAMS editor describe runpick areahop toplist)
+set(BBS_DATA_DIR ${CMAKE_INSTALL_DATADIR}/bbstools)
+
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../samples ${CMAKE_BINARY_DIR}/samples)
+
+# The programs. A program's own directory may install it already; a rule is added here
+# only when its CMakeLists.txt holds none, and never twice.
+foreach(prog IN LISTS BBS_PROGRAMS)
+  if(NOT TARGET ${prog})
+    continue()
+  endif()
+  get_property(rule_added GLOBAL PROPERTY BBS_INSTALL_RULE_${prog})
+  if(rule_added)
+    continue()
+  endif()
+  set(own_rules "")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${prog}/CMakeLists.txt)
+    file(READ ${CMAKE_SOURCE_DIR}/${prog}/CMakeLists.txt own_rules)
+  endif()
+  if(NOT own_rules MATCHES "install[ \t\r\n]*\\([ \t\r\n]*TARGETS[^)]*${prog}")
+    install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  set_property(GLOBAL PROPERTY BBS_INSTALL_RULE_${prog} TRUE)
+endforeach()
+
+# The areahop shell functions (bash, zsh, fish), unless areahop installs them itself.
+set(areahop_rules "")
+if(EXISTS ${CMAKE_SOURCE_DIR}/areahop/CMakeLists.txt)
+  file(READ ${CMAKE_SOURCE_DIR}/areahop/CMakeLists.txt areahop_rules)
+endif()
+if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/areahop/shell
+   AND NOT areahop_rules MATCHES "install[ \t\r\n]*\\([^)]*shell")
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/areahop/shell/ DESTINATION ${BBS_DATA_DIR}
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+
+# The manual pages, compressed as Debian keeps them when gzip is there.
+set(BBS_MAN_DIR ${CMAKE_SOURCE_DIR}/man)
+find_program(BBS_GZIP gzip)
+set(man_outputs "")
+foreach(prog IN LISTS BBS_PROGRAMS)
+  set(page ${BBS_MAN_DIR}/${prog}.1)
+  if(NOT EXISTS ${page})
+    continue()
+  endif()
+  if(BBS_GZIP)
+    set(out ${CMAKE_BINARY_DIR}/man/${prog}.1)
+    add_custom_command(
+      OUTPUT ${out}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E copy ${page} ${out}
+      COMMAND ${BBS_GZIP} -9nf ${out}
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND man_outputs ${out}.gz)
+    install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+if(man_outputs)
+  add_custom_target(man_pages ALL DEPENDS ${man_outputs})
+endif()
+
+# The demo: the generated samples with their menu, and the script that opens it.
+install(DIRECTORY ${BBS_SAMPLES_DIR}/ DESTINATION ${BBS_DATA_DIR}/demo)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/demo.sh DESTINATION ${BBS_DATA_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME bbstools)
+set(CPACK_PACKAGE_VENDOR "bbstools developers")
+set(CPACK_PACKAGE_CONTACT "bbstools developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "text-mode BBS utilities: editor, describe, runpick, areahop, toplist")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Five small text-mode utilities for the sysop of a bulletin-board system: a code-page-437\n"
+    "text editor, a FILE_ID.DIZ maker for tracker modules and drawings, a program menu for\n"
+    "NC/VC-style menu files, a file-area directory changer for the shell, and a top-ten\n"
+    "builder for FILES.BBS lists with download counters.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "bbstools developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(BBS_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(BBS_DPKG_SHLIBDEPS)
+  # The dependencies of the programs as built (the ncurses and C++ libraries).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+endif()
+include(CPack)

@@ -1,0 +1,208 @@
+#include "command.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "dos_find.h"
+#include "dos_path.h"
+
+namespace dos {
+namespace {
+
+void (*g_before_child)() = nullptr;
+void (*g_after_child)() = nullptr;
+int g_last_exit = -1;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> split_at_blanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+bool ends_with_bat(const std::string& word) {
+  if (word.size() < 4) return false;
+  std::string tail = word.substr(word.size() - 4);
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail == ".BAT";
+}
+
+// The batch file in the current directory that `word` names ("RUNPICK.BAT", or
+// "RUNPICK" as DOS finds it), as a host path; empty when there is none.
+std::string batch_file(const std::string& word) {
+  if (word.find_first_of("/\\:*?") != std::string::npos) return "";
+  std::string name = ends_with_bat(word) ? word : word + ".BAT";
+  FoundEntry entry;
+  if (find_first(name, kAttrArchive, &entry) != 0) return "";
+  return entry.host_path;
+}
+
+// A batch file is a DOS text file: its lines end with CR LF and a Ctrl-Z may end it.
+// The shell would take the CR as part of each command, so it gets the text with the
+// line ends made its own. False when the file is too large to pass as one argument
+// (the shell then reads the file itself).
+bool batch_script(const std::string& host, std::string* script) {
+  constexpr std::size_t kLargest = 100 * 1024;
+  std::FILE* f = std::fopen(host.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::string text;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kLargest) text.append(buf, n);
+  std::fclose(f);
+  if (text.size() > kLargest) return false;
+  std::size_t ctrl_z = text.find('\x1a');
+  if (ctrl_z != std::string::npos) text.resize(ctrl_z);
+  script->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
+    *script += text[i];
+  }
+  return true;
+}
+
+// The argument vector for the child. With a command interpreter the tail goes to it
+// split at blanks; without one the command after "/C" goes to /bin/sh.
+std::vector<std::string> child_arguments(const std::string& program, const std::string& tail) {
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < program.size() && is_blank(program[start])) ++start;
+  if (start < program.size()) {
+    HostPath host = to_host_path(program.substr(start));
+    if (host.error != 0 || host.path.empty()) return args;
+    args.push_back(host.path);
+    for (std::string& word : split_at_blanks(tail)) args.push_back(std::move(word));
+    return args;
+  }
+  std::size_t i = 0;
+  while (i < tail.size() && is_blank(tail[i])) ++i;
+  if (i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'C' || tail[i + 1] == 'c') &&
+      (i + 2 == tail.size() || is_blank(tail[i + 2]))) {
+    i += 2;
+  }
+  while (i < tail.size() && is_blank(tail[i])) ++i;
+  std::string command = tail.substr(i);
+  if (command.empty()) return args;
+  std::vector<std::string> words = split_at_blanks(command);
+  std::string batch = words.empty() ? "" : batch_file(words[0]);
+  args.push_back("/bin/sh");
+  if (!batch.empty()) {
+    std::string script;
+    if (batch_script(batch, &script)) {
+      // "$0" is the batch file, "$1".. the words after its name.
+      args.push_back("-c");
+      args.push_back(script);
+    }
+    args.push_back(batch);
+    args.insert(args.end(), words.begin() + 1, words.end());
+  } else {
+    args.push_back("-c");
+    args.push_back(command);
+  }
+  return args;
+}
+
+}  // namespace
+
+void set_child_hooks(void (*before)(), void (*after)()) {
+  g_before_child = before;
+  g_after_child = after;
+}
+
+int last_command_exit() { return g_last_exit; }
+
+void run_command(const std::string& program, const std::string& tail) {
+  g_last_exit = -1;
+  std::vector<std::string> args = child_arguments(program, tail);
+  if (args.empty()) return;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  if (g_before_child != nullptr) g_before_child();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+
+  // While the child runs, Ctrl-C and Ctrl-\ belong to it alone.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int, old_quit;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The child starts with the signal dispositions a program expects: SIGINT and
+    // SIGQUIT default unless our caller had them ignored (a background job), and
+    // the file-size and pipe signals that the DOS layer may ignore back to default.
+    if (old_int.sa_handler != SIG_IGN) ::signal(SIGINT, SIG_DFL);
+    if (old_quit.sa_handler != SIG_IGN) ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);  // cannot be started: nothing runs, nothing is said
+  }
+  if (pid > 0) {
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid) {
+      if (WIFEXITED(status)) {
+        g_last_exit = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        g_last_exit = 128 + WTERMSIG(status);
+      }
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (g_after_child != nullptr) g_after_child();
+}
+
+std::string sh_quote_if_needed(const std::string& value) {
+  if (value.empty()) return "''";
+  static const std::string kSpecial = " \t\n'\"\\;&|$`()<>*?[]{}~#!=%^";
+  bool needs = false;
+  for (char c : value) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || kSpecial.find(c) != std::string::npos) {
+      needs = true;
+      break;
+    }
+  }
+  if (!needs) return value;
+  std::string quoted = "'";
+  for (char c : value) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "'";
+  return quoted;
+}
+
+}  // namespace dos

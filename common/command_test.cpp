@@ -1,0 +1,114 @@
+#include "command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dos_path.h"
+#include "test_support.h"
+
+namespace dos {
+namespace {
+
+std::vector<std::string> g_calls;
+void before_child() { g_calls.push_back("before"); }
+void after_child() { g_calls.push_back("after"); }
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_drive_state();
+    // A command interpreter that writes its arguments, one a line, and its directory.
+    testing::write_file("record.sh",
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                            dir_.path() + "/args.txt\"\npwd > \"" + dir_.path() +
+                            "/cwd.txt\"\nexit 3\n");
+    ::chmod("record.sh", 0755);
+  }
+  void TearDown() override {
+    set_child_hooks(nullptr, nullptr);
+    reset_drive_state();
+  }
+  std::string in(const std::string& name) const { return dir_.path() + "/" + name; }
+  testing::ScopedTempDir dir_;
+};
+
+TEST_F(CommandTest, ComspecGetsTheTailSplitAtBlanks) {
+  struct Case {
+    std::string tail, args;
+  } cases[] = {
+      {"/C CD\\", "/C\nCD\\\n"},
+      {"/C  E:  \tCD \\FILES\\UTIL", "/C\nE:\nCD\n\\FILES\\UTIL\n"},
+      {"/C RUNPICK.BAT", "/C\nRUNPICK.BAT\n"},
+  };
+  for (const Case& c : cases) {
+    ::unlink("args.txt");
+    run_command(in("record.sh"), c.tail);
+    EXPECT_EQ(testing::read_file("args.txt"), c.args) << c.tail;
+    EXPECT_EQ(last_command_exit(), 3);
+  }
+}
+
+TEST_F(CommandTest, ChildGetsTheDirectoryChangeDirLeftAndTheHooksRunAround) {
+  ::mkdir("Area", 0777);
+  ASSERT_EQ(change_dir("AREA"), 0);
+  g_calls.clear();
+  set_child_hooks(before_child, after_child);
+  run_command(in("RECORD.SH"), "/C X");  // the program is found ignoring case too
+  EXPECT_EQ(testing::read_file(in("cwd.txt")), in("Area") + "\n");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(CommandTest, WithoutComspecTheCommandGoesToSh) {
+  run_command("", "/C echo one  two > out.txt; exit 4");
+  EXPECT_EQ(testing::read_file("out.txt"), "one two\n");
+  EXPECT_EQ(last_command_exit(), 4);
+
+  // A batch file in the current directory runs with /bin/sh, found ignoring case.
+  testing::write_file("runpick.bat", "echo ran \"$1\" > ran.txt\r\n");
+  run_command("", "/C RUNPICK.BAT arg");
+  EXPECT_EQ(testing::read_file("ran.txt"), "ran arg\n");
+  ::unlink("ran.txt");
+  run_command(" ", "/c runpick");
+  EXPECT_EQ(testing::read_file("ran.txt"), "ran \n");
+}
+
+TEST_F(CommandTest, AProgramThatCannotStartRunsNothing) {
+  ::testing::internal::CaptureStderr();
+  run_command(in("no-such-shell"), "/C echo x > out.txt");
+  run_command("Q:\\COMMAND.COM", "/C echo x > out.txt");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(::access("out.txt", F_OK), 0);
+  run_command("", "");
+  EXPECT_EQ(last_command_exit(), -1);
+}
+
+TEST(ShQuoteTest, QuotesOnlyWhatTheShellWouldTouch) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"SONG.MOD", "SONG.MOD"},
+      {"docs/a-b_c.txt", "docs/a-b_c.txt"},
+      {"", "''"},
+      {"my file", "'my file'"},
+      {"it's", "'it'\\''s'"},
+      {"$HOME", "'$HOME'"},
+      {"a;rm -rf x", "'a;rm -rf x'"},
+      {"*.txt", "'*.txt'"},
+      {"back\\slash", "'back\\slash'"},
+      {"tab\there", "'tab\there'"},
+      {"~user", "'~user'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sh_quote_if_needed(c.in), c.out) << c.in;
+  // What comes back reaches the shell as the one original word.
+  testing::ScopedTempDir dir;
+  std::string nasty = "a b'c\"$d`e;f*";
+  run_command("", "/C printf %s " + sh_quote_if_needed(nasty) + " > word.txt");
+  EXPECT_EQ(testing::read_file("word.txt"), nasty);
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,250 @@
+#include "dos_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "dos_error.h"
+#include "dos_path.h"
+#include "test_support.h"
+
+namespace dos {
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_drive_state();
+    io_result();
+  }
+  void TearDown() override { io_result(); }
+
+  static std::vector<std::string> read_all(const std::string& name, std::size_t capacity) {
+    std::vector<std::string> lines;
+    TextFile f;
+    f.open_read(name);
+    while (!f.at_eof()) lines.push_back(f.read_line(capacity));
+    f.close();
+    return lines;
+  }
+  testing::ScopedTempDir dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(FileTest, LineRules) {
+  struct Case {
+    std::string bytes;
+    std::size_t capacity;
+    Lines lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", 255, {"one", "two"}},
+      {"one\r\ntwo", 255, {"one", "two"}},               // no final line end
+      {"one\rtwo\r", 255, {"one", "two"}},               // CR alone ends a line
+      {"one\ntwo\r\n", 255, {"one\ntwo"}},               // a lone LF is a character
+      {"one\r\n\ntwo\r\n", 255, {"one", "\ntwo"}},       // only one LF goes with the CR
+      {"one\r\ntw\x1ao\r\nthree\r\n", 255, {"one", "tw"}},  // Ctrl-Z in the middle
+      {"one\r\n\x1a", 255, {"one"}},
+      {"\x1a", 255, {}},
+      {"", 255, {}},
+      {"\r\n\r\n", 255, {"", ""}},
+      {"abcdefgh\r\nij\r\nklmno", 3, {"abc", "ij", "klm"}},  // cut, rest of line skipped
+      {"abc\r\n", 0, {""}},
+  };
+  for (const Case& c : cases) {
+    testing::write_file("IN.TXT", c.bytes);
+    EXPECT_EQ(read_all("IN.TXT", c.capacity), c.lines) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(FileTest, LinesAcrossBufferBoundaries) {
+  // A CR as the last byte of one block and its LF as the first of the next; then a
+  // line longer than the block.
+  std::string first(64 * 1024 - 1, 'x');
+  std::string longer(200000, 'y');
+  testing::write_file("BIG.TXT", first + "\r\n" + "z\r\n" + longer + "\r\nend");
+  EXPECT_EQ(read_all("BIG.TXT", 100000), (Lines{first, "z", longer.substr(0, 100000), "end"}));
+}
+
+TEST_F(FileTest, WriteUsesCrLfAndKeepsAFoundName) {
+  testing::write_file("files.bbs", "old contents that are longer\r\n");
+  TextFile f;
+  f.open_write("FILES.BBS");  // exists as files.bbs: that file is emptied and written
+  f.write("a");
+  f.write_line("b");
+  f.write_line("");
+  f.close();
+  EXPECT_EQ(testing::read_file("files.bbs"), "ab\r\n\r\n");
+  EXPECT_NE(::access("FILES.BBS", F_OK), 0);
+
+  mode_t mask = ::umask(027);
+  f.open_write("NEW.TXT");  // a new file is created as the program spells it
+  f.write_line("x");
+  f.close();
+  ::umask(mask);
+  EXPECT_EQ(testing::read_file("NEW.TXT"), "x\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat("NEW.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(f.host_path(), "NEW.TXT");
+}
+
+TEST_F(FileTest, OpenAndUseErrorsAreRecorded) {
+  ::mkdir("adir", 0777);
+  testing::write_file("plain", "x");
+  setenv("DOS_DRIVE_E", dir_.path().c_str(), 1);
+  struct Case {
+    std::string name;
+    bool write;
+    int error;
+  } cases[] = {
+      {"MISSING.TXT", false, 2}, {"NODIR\\X.TXT", false, 3}, {"NODIR\\X.TXT", true, 3},
+      {"adir", false, 5},        {"ADIR", true, 5},           {"plain\\x", false, 3},
+      {"Q:\\X.TXT", false, 3},   {"E:\\NOFILE", false, 2},    {"E:\\PLAIN", false, 0},
+  };
+  TestedIo tested;
+  for (const Case& c : cases) {
+    TextFile f;
+    if (c.write) {
+      f.open_write(c.name);
+    } else {
+      f.open_read(c.name);
+    }
+    EXPECT_EQ(io_result(), c.error) << c.name;
+    EXPECT_EQ(f.is_open(), c.error == 0) << c.name;
+  }
+  unsetenv("DOS_DRIVE_E");
+
+  TextFile closed;
+  closed.read_line();
+  EXPECT_EQ(io_result(), kFileNotOpen);
+  closed.close();
+  EXPECT_EQ(io_result(), kFileNotOpen);
+  EXPECT_TRUE(closed.at_eof());
+  EXPECT_EQ(io_result(), kFileNotOpen);
+  TextFile reading;
+  reading.open_read("plain");
+  reading.write_line("no");
+  EXPECT_EQ(io_result(), kFileNotForOutput);
+}
+
+TEST_F(FileTest, ReadOnlyFileIsNotRewrittenOrDeleted) {
+  testing::write_file("LIST.BBS", "keep");
+  ::chmod("LIST.BBS", 0444);
+  TestedIo tested;
+  TextFile f;
+  f.open_write("list.bbs");
+  EXPECT_EQ(io_result(), kAccessDenied);
+  delete_file("LIST.BBS");
+  EXPECT_EQ(io_result(), kAccessDenied);
+  EXPECT_EQ(testing::read_file("LIST.BBS"), "keep");
+  f.open_read("LIST.BBS");
+  EXPECT_EQ(f.read_line(), "keep");
+  EXPECT_EQ(io_result(), 0);
+}
+
+TEST_F(FileTest, RecordFile) {
+  testing::write_file("AREAS.DAT", std::string("\x01\x02\x03\x04\x05", 5));
+  ::chmod("AREAS.DAT", 0444);  // read-only files can be read
+  RecordFile f;
+  f.open_read("areas.dat", 2);
+  ASSERT_TRUE(f.is_open());
+  EXPECT_EQ(f.size(), 2u);
+  unsigned char rec[2];
+  f.read(rec);
+  EXPECT_EQ(rec[0], 1);
+  EXPECT_EQ(rec[1], 2);
+  EXPECT_FALSE(f.at_eof());
+  f.seek(0);
+  f.read(rec);
+  EXPECT_EQ(rec[0], 1);
+  f.seek(1);
+  f.read(rec);
+  EXPECT_EQ(rec[0], 3);
+  EXPECT_EQ(rec[1], 4);
+  EXPECT_TRUE(f.at_eof());  // one byte is left: no whole record
+  {
+    TestedIo tested;
+    f.read(rec);  // the record ends early
+    EXPECT_EQ(io_result(), kReadError);
+  }
+  f.close();
+  EXPECT_FALSE(f.is_open());
+
+  RecordFile bytes;
+  bytes.open_read("AREAS.DAT", 1);
+  EXPECT_EQ(bytes.size(), 5u);
+  bytes.seek(4);
+  unsigned char b = 0;
+  bytes.read(&b);
+  EXPECT_EQ(b, 5);
+  EXPECT_TRUE(bytes.at_eof());
+}
+
+TEST_F(FileTest, DeleteAndRename) {
+  testing::write_file("files.tmp", "new");
+  testing::write_file("Files.Bbs", "old");
+  TestedIo tested;
+  rename_file("FILES.TMP", "FILES.BBS");  // the new name exists (as Files.Bbs)
+  EXPECT_EQ(io_result(), kAccessDenied);
+  delete_file("files.bbs");
+  EXPECT_EQ(io_result(), 0);
+  EXPECT_NE(::access("Files.Bbs", F_OK), 0);
+  rename_file("FILES.TMP", "FILES.BBS");
+  EXPECT_EQ(io_result(), 0);
+  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
+  rename_file("files.bbs", "Files.bbs");  // a change of case only
+  EXPECT_EQ(io_result(), 0);
+  EXPECT_EQ(testing::read_file("Files.bbs"), "new");
+
+  struct Case {
+    std::string from, to;
+    int error;
+  } cases[] = {
+      {"NONE.TXT", "OTHER.TXT", 2},
+      {"NODIR\\NONE.TXT", "OTHER.TXT", 3},
+      {"FILES.BBS", "NODIR\\FILES.BBS", 3},
+  };
+  for (const Case& c : cases) {
+    rename_file(c.from, c.to);
+    EXPECT_EQ(io_result(), c.error) << c.from << " -> " << c.to;
+  }
+  delete_file("NONE.TXT");
+  EXPECT_EQ(io_result(), kFileNotFound);
+  delete_file("NODIR\\NONE.TXT");
+  EXPECT_EQ(io_result(), kPathNotFound);
+  ::mkdir("adir", 0777);
+  delete_file("ADIR");
+  EXPECT_EQ(io_result(), kAccessDenied);
+}
+
+TEST_F(FileTest, EmptyNameIsStandardOutput) {
+  ::testing::internal::CaptureStdout();
+  TextFile out;
+  out.open_write("");
+  out.write_line("to stdout");
+  out.close();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout\r\n");
+}
+
+int write_past_the_size_limit() {
+  struct rlimit limit = {4096, 4096};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  TextFile f;
+  f.open_write("BIG.TXT");
+  for (int i = 0; i < 1000; ++i) f.write_line(std::string(70, 'x'));
+  f.close();
+  return 0;
+}
+
+TEST_F(FileTest, FileSizeLimitIsAWriteErrorNotASignal) {
+  EXPECT_EXIT(std::exit(run_main(write_past_the_size_limit)), ::testing::ExitedWithCode(101),
+              "Runtime error 101 at write BIG\\.TXT\\.");
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,179 @@
+#include "safe_replace.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "dos_error.h"
+#include "dos_file.h"
+#include "test_support.h"
+
+namespace dos {
+namespace {
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.insert(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+bool write_text(const std::string& path, const std::string& line) {
+  TestedIo tested;
+  TextFile f;
+  f.open_write(path);
+  f.write_line(line);
+  f.close();
+  return io_result() == 0;
+}
+
+class SafeReplaceTest : public ::testing::Test {
+ protected:
+  testing::ScopedTempDir dir_;
+};
+
+TEST_F(SafeReplaceTest, ReplacesWholeAndKeepsPermissions) {
+  testing::write_file("NOTES.TXT", "old\r\n");
+  ::chmod("NOTES.TXT", 0640);
+  std::string seen_temp;
+  ReplaceResult r = replace_file(
+      "NOTES.TXT",
+      [&](const std::string& temp) {
+        seen_temp = temp;
+        // The target is untouched while the new contents are written.
+        return testing::read_file("NOTES.TXT") == "old\r\n" && write_text(temp, "new");
+      },
+      false);
+  EXPECT_EQ(r.error, 0) << r.reason;
+  EXPECT_EQ(testing::read_file("NOTES.TXT"), "new\r\n");
+  EXPECT_EQ(mode_of("NOTES.TXT"), 0640u);
+  EXPECT_EQ(seen_temp.rfind("./", 0), 0u);  // in the target's own directory
+  EXPECT_EQ(entries("."), std::set<std::string>{"NOTES.TXT"});
+}
+
+TEST_F(SafeReplaceTest, NewFileGetsTheUsualMode) {
+  mode_t mask = ::umask(022);
+  ReplaceResult r = replace_file(dir_.path() + "/NEW.TXT",
+                                 [](const std::string& temp) { return write_text(temp, "n"); }, false);
+  ::umask(mask);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(testing::read_file("NEW.TXT"), "n\r\n");
+  EXPECT_EQ(mode_of("NEW.TXT"), 0644u);
+}
+
+TEST_F(SafeReplaceTest, WritesThroughASymlinkToItsTarget) {
+  ::mkdir("real", 0777);
+  testing::write_file("real/FILES.BBS", "old");
+  ::chmod("real/FILES.BBS", 0600);
+  ASSERT_EQ(::symlink("real/FILES.BBS", "FILES.BBS"), 0);
+  ReplaceResult r = replace_file("FILES.BBS",
+                                 [](const std::string& temp) { return write_text(temp, "new"); }, false);
+  EXPECT_EQ(r.error, 0);
+  struct stat st;
+  ASSERT_EQ(::lstat("FILES.BBS", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testing::read_file("real/FILES.BBS"), "new\r\n");
+  EXPECT_EQ(mode_of("real/FILES.BBS"), 0600u);
+  EXPECT_EQ(entries("real"), std::set<std::string>{"FILES.BBS"});
+}
+
+TEST_F(SafeReplaceTest, AFailedFillChangesNothing) {
+  testing::write_file("KEEP.TXT", "precious");
+  ReplaceResult r = replace_file("KEEP.TXT",
+                                 [](const std::string& temp) {
+                                   write_text(temp, "half");
+                                   return false;
+                                 },
+                                 false);
+  EXPECT_EQ(r.error, kWriteError);
+  EXPECT_EQ(testing::read_file("KEEP.TXT"), "precious");
+  EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
+
+  // A fatal error inside the fill leaves no temporary file behind either.
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(replace_file("KEEP.TXT",
+                            [](const std::string&) -> bool { fatal_error(101, "write KEEP.TXT"); },
+                            false),
+               ProgramExit);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
+}
+
+TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefused) {
+  testing::write_file("RO.TXT", "read only");
+  ::chmod("RO.TXT", 0444);
+  bool called = false;
+  ReplaceResult r = replace_file("RO.TXT",
+                                 [&](const std::string&) { return called = true; }, true);
+  EXPECT_EQ(r.error, kAccessDenied);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(testing::read_file("RO.TXT"), "read only");
+  EXPECT_EQ(replace_file("nodir/X.TXT", [](const std::string&) { return true; }, false).error,
+            kPathNotFound);
+}
+
+TEST_F(SafeReplaceTest, CommitReplacementKeepsModeAndRefusesAReadOnlyList) {
+  testing::write_file("FILES.BBS", "old");
+  ::chmod("FILES.BBS", 0604);
+  testing::write_file("FILES.TMP", "new");
+  ReplaceResult r = commit_replacement("FILES.TMP", "FILES.BBS");
+  EXPECT_EQ(r.error, 0) << r.reason;
+  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
+  EXPECT_EQ(mode_of("FILES.BBS"), 0604u);
+  EXPECT_EQ(entries("."), std::set<std::string>{"FILES.BBS"});
+
+  ::chmod("FILES.BBS", 0444);
+  testing::write_file("FILES.TMP", "newer");
+  r = commit_replacement("FILES.TMP", "FILES.BBS");
+  EXPECT_EQ(r.error, kAccessDenied);
+  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
+  EXPECT_EQ(testing::read_file("FILES.TMP"), "newer");
+
+  EXPECT_EQ(commit_replacement("NONE.TMP", "OTHER.BBS").error, kFileNotFound);
+}
+
+// Directory permissions do not hold for root, so this runs as an ordinary user in a
+// child process when the tests run as root.
+TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
+  ::mkdir("locked", 0777);
+  testing::write_file("locked/LIST.TXT", "old");
+  ::chmod("locked/LIST.TXT", 0666);
+  ::chmod("locked", 0555);
+  ::chmod(dir_.path().c_str(), 0755);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    int code = 0;
+    ReplaceResult refused =
+        replace_file("locked/LIST.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
+    if (refused.error != kAccessDenied) code |= 4;
+    if (testing::read_file("locked/LIST.TXT") != "old") code |= 8;
+    ReplaceResult in_place =
+        replace_file("locked/LIST.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
+    if (in_place.error != 0) code |= 16;
+    if (testing::read_file("locked/LIST.TXT") != "y\r\n") code |= 32;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace dos

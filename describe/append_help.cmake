@@ -1,0 +1,18 @@
+# Puts the help block behind the describe executable.
+#   MODE=append: appends HELP to EXE (after a fresh link).
+#   MODE=ensure: appends it only when EXE does not already end with it (an installed
+#                copy that something has stripped).
+file(READ "${HELP}" help_hex HEX)
+file(SIZE "${HELP}" help_size)
+if(MODE STREQUAL "ensure")
+  file(SIZE "${EXE}" exe_size)
+  if(exe_size GREATER_EQUAL help_size)
+    math(EXPR tail_offset "${exe_size} - ${help_size}")
+    file(READ "${EXE}" tail_hex OFFSET ${tail_offset} LIMIT ${help_size} HEX)
+    if(tail_hex STREQUAL help_hex)
+      return()
+    endif()
+  endif()
+endif()
+file(READ "${HELP}" help_text)
+file(APPEND "${EXE}" "${help_text}")

@@ -1,0 +1,59 @@
+#include "dispatch.h"
+
+#include "cdr_reader.h"
+#include "dos_env.h"
+#include "dos_path.h"
+#include "module_readers.h"
+#include "usage_screen.h"
+
+namespace describe {
+namespace {
+
+struct DispatchRow {
+  const char* ext;
+  Reader reader;
+};
+
+// Compared in this order; the extension is upper-cased before the comparison.
+constexpr DispatchRow kDispatchTable[] = {
+    {".CDR", describe_cdr},
+    {".MOD", describe_mod},
+    {".XM", describe_xm},
+    {".S3M", describe_s3m},
+};
+
+}  // namespace
+
+bool is_usage_request(const std::string& first_param) {
+  if (first_param.empty()) return true;
+  const char c = first_param[0];
+  return c == '-' || c == '/' || c == '?';
+}
+
+std::string upper_case_name(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+Reader reader_for_extension(const std::string& ext) {
+  for (const DispatchRow& row : kDispatchTable) {
+    if (ext == row.ext) return row.reader;
+  }
+  return nullptr;
+}
+
+int describe_main() {
+  // Names are never cut: a cut path that is opened or created could reach another file.
+  std::string file_name = dos::param_str(1);
+  if (is_usage_request(file_name)) show_usage();
+  file_name = upper_case_name(file_name);
+  const std::string ext = dos::split_path(file_name).ext;
+  std::string desc_name = dos::param_str(2);
+  if (desc_name.empty()) desc_name = kDefaultDescription;
+  if (Reader reader = reader_for_extension(ext)) reader(file_name, desc_name);
+  return 0;
+}
+
+}  // namespace describe

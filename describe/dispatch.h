@@ -1,0 +1,28 @@
+// The command line of describe: `describe <file> [<description file>]`. The first
+// parameter's extension, upper-cased and cut to four characters, picks the reader; a
+// missing first parameter or one that begins with "-", "/" or "?" shows the usage
+// screen.
+#pragma once
+
+#include <string>
+
+namespace describe {
+
+using Reader = void (*)(std::string file_name, std::string desc_name);
+
+constexpr const char* kDefaultDescription = "FILE_ID.DIZ";
+
+// True when the first parameter asks for the usage screen (empty, or its first
+// character is a usage character).
+bool is_usage_request(const std::string& first_param);
+
+// Letters a-z to A-Z; every other byte unchanged.
+std::string upper_case_name(std::string name);
+
+// The reader for an extension as split_path gives it (".MOD"), or nullptr.
+Reader reader_for_extension(const std::string& ext);
+
+// The program: reads the parameters, runs at most one reader; 0 at the normal end.
+int describe_main();
+
+}  // namespace describe

@@ -1,0 +1,177 @@
+#include "editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos_env.h"
+#include "dos_error.h"
+#include "editor_test_support.h"
+
+namespace editor {
+namespace {
+
+using testing::EditorTest;
+
+constexpr int X = 0x100;  // marks an extended key in a key list
+
+struct DispatchCase {
+  const char* name;
+  std::vector<int> keys;
+  std::vector<std::string> lines;
+  int column;
+  int row;
+};
+
+class KeyDispatch : public EditorTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(KeyDispatch, CarriesOutTheKeysAction) {
+  const DispatchCase& c = GetParam();
+  for (int k : c.keys) {
+    if (k >= X) {
+      con.extended(k - X);
+    } else {
+      con.key(k);
+    }
+  }
+  EXPECT_FALSE(edit_contents("hello\r\nworld\r\n"));
+  EXPECT_EQ(lines(), c.lines);
+  EXPECT_EQ(state.cursor_column, c.column);
+  EXPECT_EQ(state.cursor_row, c.row);
+  expect_links_sound();
+}
+
+const std::vector<std::string> kUnchanged = {"hello", "world"};
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTables, KeyDispatch,
+    ::testing::Values(
+        DispatchCase{"Backspace", {X + kRight, X + kRight, 8}, {"hllo", "world"}, 2, 1},
+        DispatchCase{"Tab", {9}, kUnchanged, 8, 1},
+        DispatchCase{"CtrlKOtherKey", {11, 'x'}, kUnchanged, 1, 1},
+        DispatchCase{"Enter", {13}, {"", "hello", "world"}, 1, 2},
+        DispatchCase{"CtrlY", {25}, {"world"}, 1, 1},
+        DispatchCase{"PrintableTyped", {'x'}, {"xhello", "world"}, 2, 1},
+        DispatchCase{"CtrlATyped", {1}, {"\x01hello", "world"}, 2, 1},
+        DispatchCase{"HighCodeTyped", {255}, {"\xffhello", "world"}, 2, 1},
+        DispatchCase{"F6ThenComposed", {X + kF6, 'a'}, {"\xe0hello", "world"}, 2, 1},
+        DispatchCase{"F6Twice", {X + kF6, X + kF6, 'a'}, {"ahello", "world"}, 2, 1},
+        DispatchCase{"Home", {X + kEnd, X + kHome}, kUnchanged, 1, 1},
+        DispatchCase{"Up", {X + kDown, X + kUp}, kUnchanged, 1, 1},
+        DispatchCase{"PgUp", {X + kDown, X + kPgUp}, kUnchanged, 1, 1},
+        DispatchCase{"Left", {X + kRight, X + kRight, X + kLeft}, kUnchanged, 2, 1},
+        DispatchCase{"Right", {X + kRight}, kUnchanged, 2, 1},
+        DispatchCase{"End", {X + kEnd}, kUnchanged, 6, 1},
+        DispatchCase{"Down", {X + kDown}, kUnchanged, 1, 2},
+        DispatchCase{"PgDn", {X + kPgDn}, kUnchanged, 1, 2},
+        DispatchCase{"InsOverwrites", {X + kIns, 'x'}, {"xello", "world"}, 2, 1},
+        DispatchCase{"Del", {X + kDel}, {"ello", "world"}, 1, 1},
+        DispatchCase{"CtrlPgDn", {X + kCtrlPgDn}, kUnchanged, 6, 2},
+        DispatchCase{"CtrlPgUp", {X + kCtrlPgDn, X + kCtrlPgUp}, kUnchanged, 1, 1},
+        DispatchCase{"F9", {X + 67}, kUnchanged, 1, 1},
+        DispatchCase{"F10", {X + 68}, kUnchanged, 1, 1},
+        DispatchCase{"UnknownScan", {X + 1, X + 200}, kUnchanged, 1, 1}),
+    [](const ::testing::TestParamInfo<DispatchCase>& info) { return info.param.name; });
+
+TEST_F(EditorTest, EscAndAltXBothSave) {
+  con.keys("a");
+  key(27);
+  EXPECT_TRUE(edit("one.txt"));
+  EXPECT_EQ(file("one.txt"), "a \x1a");
+  release_document();
+  con.keys("b");
+  ext(kAltX);
+  EXPECT_TRUE(edit("two.txt"));
+  EXPECT_EQ(file("two.txt"), "b \x1a");
+}
+
+TEST_F(EditorTest, MissingFileCreatedAsBlankAndCtrlZ) {
+  key(27);
+  EXPECT_TRUE(edit("new.txt"));
+  EXPECT_EQ(file("new.txt"), " \x1a");
+  // The end leaves the cursor visible at column 1 of row 20, yellow on blue.
+  EXPECT_EQ(con.screen().cursor_row, 20);
+  EXPECT_EQ(con.screen().cursor_column, 1);
+  EXPECT_FALSE(con.screen().cursor_hidden());
+  EXPECT_EQ(con.screen().attr, 0x1e);
+}
+
+TEST_F(EditorTest, F2SavesAndEditingGoesOn) {
+  ext(kF2);
+  EXPECT_FALSE(edit_contents("abc\r\n"));
+  EXPECT_EQ(file(), "abc\x1a");
+  // F2 then Esc writes twice: the second write replaces what lies on the disk.
+  dos::testing::write_file("t.txt", "changed behind our back");
+  key(27);
+  EXPECT_TRUE(resume());
+  EXPECT_EQ(file(), "abc\x1a");
+}
+
+TEST_F(EditorTest, InsTogglesTheCursorShapeAtTheNextWait) {
+  EXPECT_FALSE(edit());
+  EXPECT_EQ(con.screen().cursor_start, 6);  // underline in insert mode
+  ext(kIns);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(con.screen().cursor_start, 0);  // block in overwrite mode
+  ext(kIns);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(con.screen().cursor_start, 6);
+}
+
+TEST_F(EditorTest, KeysThatChangeNothingDrawNothing) {
+  EXPECT_FALSE(edit_contents(numbered(30)));
+  mark(40, 5);
+  mark(40, 20);
+  ext(67);   // F9
+  ext(68);   // F10
+  ext(kF6);  // toggles draw nothing by themselves
+  ext(kIns);
+  ext(kUp);  // on the first line
+  ext(kDown);
+  ext(kRight);
+  key(9);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(at(40, 5), '#');
+  EXPECT_EQ(at(40, 20), '#');
+}
+
+TEST_F(EditorTest, WrongCommandLineShowsTheBoxAndEndsWithZero) {
+  for (const auto& params : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+    dos::set_params(params);
+    ext(kF2);  // an extended key is read whole
+    EXPECT_EQ(editor_main(), 0);
+    EXPECT_TRUE(con.backend().keys.empty());
+    EXPECT_EQ(con.row_text(7).substr(34, 8), " Editor ");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+TEST_F(EditorTest, OneParameterEditsThatFile) {
+  dos::set_params({"p.txt"});
+  con.keys("hi");
+  key(27);
+  EXPECT_EQ(editor_main(), 0);
+  EXPECT_EQ(file("p.txt"), "hi \x1a");
+}
+
+TEST_F(EditorTest, LongLinuxNameIsUsedWhole) {
+  const std::string name = repeat('n', 100) + ".txt";
+  key(27);
+  EXPECT_TRUE(edit_contents("kept\r\n", name));
+  EXPECT_EQ(file(name), "kept\x1a");
+}
+
+TEST_F(EditorTest, CtrlBreakEndsWith255WithoutSaving) {
+  con.keys("abc");
+  con.backend().keys.push_back(dos::kBreakKey);
+  try {
+    edit_contents("old\r\n");
+    FAIL() << "Ctrl-Break did not end the program";
+  } catch (const dos::ProgramExit& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_EQ(file(), "old\r\n");
+}
+
+}  // namespace
+}  // namespace editor

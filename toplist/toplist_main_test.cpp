@@ -1,0 +1,155 @@
+#include "toplist_main.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dos_env.h"
+#include "dos_error.h"
+#include "dos_path.h"
+#include "output.h"
+#include "test_support.h"
+#include "toplist_test_support.h"
+
+namespace toplist {
+namespace {
+
+using dos::testing::read_file;
+using dos::testing::ScopedTempDir;
+using dos::testing::write_file;
+using testing::expected_block;
+using testing::ranked;
+
+const char kHelp[] =
+    "Top 10 in FILES.BBS\r\n"
+    "/?, /H : this page\r\n"
+    "/T     : space is beginning character of top ten\r\n"
+    "/Ts    : 's' is beginning character of top ten\r\n"
+    "\r\n";
+
+const char kEntry[] = "A.ZIP        [04] a";
+
+bool exists(const std::string& name) { return ::access(name.c_str(), F_OK) == 0; }
+
+class ToplistMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_output_capture(&output_);
+    dos::reset_drive_state();
+  }
+  void TearDown() override {
+    set_output_capture(nullptr);
+    dos::reset_drive_state();
+    ::unsetenv("DOS_DRIVE_X");
+  }
+
+  int run(const std::string& parameter) {
+    output_.clear();
+    dos::set_params({parameter});
+    return dos::run_main(toplist_main);
+  }
+
+  ScopedTempDir dir_;
+  std::string output_;
+};
+
+TEST(LinePrefix, ComesFromTheSecondAndThirdCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/T", "   "},  {"/Ts", " s "}, {"-tX", " X "}, {"xT!", " ! "}, {"/Tabc", " a "},
+      {"/", ""},     {"", ""},       {"/X", ""},    {"T", ""},      {"@Tlist", " l "},
+      {"@list", ""},
+  };
+  for (const auto& [parameter, prefix] : cases) {
+    EXPECT_EQ(line_prefix_for(parameter), prefix) << parameter;
+  }
+}
+
+TEST(DirectoryLine, NeedsDriveColonAndBackslash) {
+  EXPECT_TRUE(is_directory_line("D:\\BBS\\FILES"));
+  EXPECT_TRUE(is_directory_line("d:\\"));
+  EXPECT_FALSE(is_directory_line("C:"));
+  EXPECT_FALSE(is_directory_line("C:BBS"));
+  EXPECT_FALSE(is_directory_line(";:\\comment"));
+  EXPECT_FALSE(is_directory_line(" :\\x"));
+  EXPECT_FALSE(is_directory_line(""));
+  EXPECT_FALSE(is_directory_line("D:/BBS"));
+}
+
+TEST_F(ToplistMain, EveryHelpPairShowsHelpAndTouchesNothing) {
+  write_file("FILES.BBS", std::string(kEntry) + "\r\n");
+  for (char first : {'-', '/', '?'}) {
+    for (char second : {'?', 'H', 'h'}) {
+      const std::string parameter{first, second};
+      EXPECT_EQ(run(parameter), 8) << parameter;
+      ASSERT_TRUE(output_.starts_with(kHelp)) << parameter;
+      // The sixth line is the maker's notice, then nothing more.
+      const std::string rest = output_.substr(sizeof(kHelp) - 1);
+      EXPECT_FALSE(rest.empty());
+      EXPECT_EQ(rest.find("\r\n"), rest.size() - 2);
+    }
+  }
+  EXPECT_FALSE(exists("FILES.TOP"));
+  EXPECT_FALSE(exists("FILES.TMP"));
+  EXPECT_FALSE(ToplistMain::run("+?") == 8);
+}
+
+TEST_F(ToplistMain, OptionsRunOneAreaWithTheirPrefix) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/Ts", " s "}, {"/T", "   "}, {"-tx", " x "}, {"/X", ""}, {"/", ""}, {"", ""}, {"x", ""},
+  };
+  for (const auto& [parameter, prefix] : cases) {
+    write_file("FILES.BBS", std::string(kEntry) + "\r\n");
+    EXPECT_EQ(run(parameter), 0) << parameter;
+    EXPECT_EQ(read_file("FILES.TOP"), expected_block(ranked(prefix, {kEntry}), 1, 4)) << parameter;
+    EXPECT_FALSE(exists("FILES.TMP"));
+  }
+}
+
+TEST_F(ToplistMain, MultipleModeWorksThroughTheDirectoryLines) {
+  ASSERT_EQ(::setenv("DOS_DRIVE_X", dir_.path().c_str(), 1), 0);
+  ASSERT_EQ(::mkdir("Areas", 0755), 0);
+  ASSERT_EQ(::mkdir("Areas/util", 0755), 0);
+  ASSERT_EQ(::mkdir("Areas/games", 0755), 0);
+  ASSERT_EQ(::mkdir("Areas/empty", 0755), 0);
+  write_file("Areas/util/FILES.BBS", std::string(kEntry) + "\r\n");
+  write_file("Areas/games/files.bbs", "G.ZIP        [07] g\r\n");
+  write_file("DIRS.LST",
+             "; the areas\r\n"
+             "\r\n"
+             "X:\r\n"
+             " X:\\AREAS\\UTIL\r\n"
+             "X:\\AREAS\\UTIL\r\n"
+             "X:\\AREAS\\MISSING\r\n"
+             "X:\\AREAS\\EMPTY\r\n"
+             "Q:\\NO\\DRIVE\r\n"
+             "x:\\areas\\games");  // the last line has no line end
+  EXPECT_EQ(run("@" + dir_.path() + "/DIRS.LST"), 0);
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @" + dir_.path() +
+                         "/DIRS.LST\r\n"
+                         "Dir: X:\\AREAS\\UTIL\r"
+                         "Dir: X:\\AREAS\\MISSING\r\r\nDir not found\r\n"
+                         "Dir: X:\\AREAS\\EMPTY\rFILES.BBS not found!\r\n"
+                         "Dir: Q:\\NO\\DRIVE\r\r\nDir not found\r\n"
+                         "Dir: x:\\areas\\games\r");
+  const std::string util = dir_.path() + "/Areas/util/";
+  const std::string games = dir_.path() + "/Areas/games/";
+  EXPECT_EQ(read_file(util + "FILES.TOP"), expected_block(ranked("", {kEntry}), 1, 4));
+  EXPECT_EQ(read_file(games + "FILES.TOP"),
+            expected_block(ranked("", {"G.ZIP        [07] g"}), 1, 7));
+  EXPECT_TRUE(exists(games + "files.bbs"));
+  EXPECT_FALSE(exists(games + "FILES.TMP"));
+  EXPECT_FALSE(exists(dir_.path() + "/Areas/empty/FILES.TOP"));
+  // The run ends in the last directory it changed to.
+  EXPECT_EQ(dos::current_host_dir() + "/", games);
+}
+
+TEST_F(ToplistMain, MissingDirectoryListIsFatal) {
+  EXPECT_EQ(run("@NOLIST.LST"), 2);
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @NOLIST.LST\r\n");
+}
+
+}  // namespace
+}  // namespace toplist
