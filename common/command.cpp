@@ -19,7 +19,9 @@ void (*g_before_child)() = nullptr;
 void (*g_after_child)() = nullptr;
 int g_last_exit = -1;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> split_at_blanks(const std::string& text) {
   std::vector<std::string> words;
@@ -63,7 +65,8 @@ bool batch_script(const std::string& host, std::string* script) {
   std::string text;
   char buf[4096];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kLargest) text.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kLargest)
+    text.append(buf, n);
   std::fclose(f);
   if (text.size() > kLargest) return false;
   std::size_t ctrl_z = text.find('\x1a');
@@ -124,7 +127,9 @@ void set_child_hooks(void (*before)(), void (*after)()) {
   g_after_child = after;
 }
 
-int last_command_exit() { return g_last_exit; }
+int last_command_exit() {
+  return g_last_exit;
+}
 
 void run_command(const std::string& program, const std::string& tail) {
   g_last_exit = -1;

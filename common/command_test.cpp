@@ -14,8 +14,12 @@ namespace dos {
 namespace {
 
 std::vector<std::string> g_calls;
-void before_child() { g_calls.push_back("before"); }
-void after_child() { g_calls.push_back("after"); }
+void before_child() {
+  g_calls.push_back("before");
+}
+void after_child() {
+  g_calls.push_back("after");
+}
 
 class CommandTest : public ::testing::Test {
  protected:

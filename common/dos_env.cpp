@@ -41,7 +41,9 @@ void set_params(const std::vector<std::string>& params, const std::string& progr
   g_program_path = program_path;
 }
 
-int param_count() { return static_cast<int>(g_params.size()); }
+int param_count() {
+  return static_cast<int>(g_params.size());
+}
 
 std::string param_str(int index) {
   if (index == 0) return g_program_path;

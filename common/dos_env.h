@@ -23,8 +23,8 @@ std::string get_env(const std::string& name);
 
 struct Date {
   int year;
-  int month;      // 1..12
-  int day;        // 1..31
+  int month;        // 1..12
+  int day;          // 1..31
   int day_of_week;  // 0 Sunday .. 6 Saturday
 };
 

@@ -12,13 +12,18 @@ namespace {
 int g_tested_depth = 0;
 int g_recorded = 0;
 void (*g_cleanup)() = nullptr;
-// Set once the fatal report has run the hook, so run_main does not run it twice.
-bool g_cleanup_done = false;
+// Set when the fatal report has run the hook, so that run_main's end steps do not run
+// it a second time for the same way out.
+bool g_fatal_cleanup_ran = false;
 
 void run_cleanup() {
-  if (g_cleanup_done) return;
-  g_cleanup_done = true;
   if (g_cleanup != nullptr) g_cleanup();
+}
+
+// The end steps of run_main: the hook, unless the fatal report already ran it.
+void finish_run() {
+  if (!g_fatal_cleanup_ran) run_cleanup();
+  g_fatal_cleanup_ran = false;
 }
 
 void flush_standard_output() {
@@ -42,7 +47,9 @@ void write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-void end_program(int code) { throw ProgramExit{code}; }
+void end_program(int code) {
+  throw ProgramExit{code};
+}
 
 std::string fatal_report(int code, const std::string& place) {
   return "Runtime error " + std::to_string(code) + " at " + place + ".";
@@ -52,6 +59,7 @@ void fatal_error(int code, const std::string& place) {
   // The terminal comes back first so the report lands on a readable screen; what the
   // program already wrote to standard output goes out before the report.
   run_cleanup();
+  g_fatal_cleanup_ran = true;
   flush_standard_output();
   std::cerr.flush();
   std::fflush(stderr);
@@ -96,8 +104,12 @@ int dos_code_from_errno(int err, int fallback) {
   }
 }
 
-TestedIo::TestedIo() { ++g_tested_depth; }
-TestedIo::~TestedIo() { --g_tested_depth; }
+TestedIo::TestedIo() {
+  ++g_tested_depth;
+}
+TestedIo::~TestedIo() {
+  --g_tested_depth;
+}
 
 int io_result() {
   int code = g_recorded;
@@ -105,7 +117,9 @@ int io_result() {
   return code;
 }
 
-bool io_error_pending() { return g_recorded != 0; }
+bool io_error_pending() {
+  return g_recorded != 0;
+}
 
 void report_io_error(int code, const std::string& place) {
   if (code == 0) return;
@@ -116,21 +130,23 @@ void report_io_error(int code, const std::string& place) {
   fatal_error(code, place);
 }
 
-void set_fatal_cleanup(void (*cleanup)()) { g_cleanup = cleanup; }
+void set_fatal_cleanup(void (*cleanup)()) {
+  g_cleanup = cleanup;
+}
 
 int run_main(int (*body)()) {
-  g_cleanup_done = false;
+  g_fatal_cleanup_ran = false;
   int code = 0;
   try {
     code = body();
   } catch (const ProgramExit& e) {
     code = e.code;
   } catch (...) {
-    run_cleanup();
+    finish_run();
     flush_standard_output();
     throw;
   }
-  run_cleanup();
+  finish_run();
   flush_standard_output();
   return code;
 }

@@ -13,7 +13,9 @@ namespace dos {
 namespace {
 
 int g_cleanups = 0;
-void count_cleanup() { ++g_cleanups; }
+void count_cleanup() {
+  ++g_cleanups;
+}
 
 class DosErrorTest : public ::testing::Test {
  protected:
@@ -39,10 +41,10 @@ TEST_F(DosErrorTest, ErrnoMapping) {
     int fallback;
     int code;
   } cases[] = {
-      {ENOENT, 100, 2},  {ENOTDIR, 100, 3}, {EMFILE, 100, 4},  {ENFILE, 100, 4},
-      {EACCES, 100, 5},  {EPERM, 100, 5},   {EROFS, 101, 5},   {EISDIR, 101, 5},
+      {ENOENT, 100, 2},   {ENOTDIR, 100, 3}, {EMFILE, 100, 4},   {ENFILE, 100, 4},
+      {EACCES, 100, 5},   {EPERM, 100, 5},   {EROFS, 101, 5},    {EISDIR, 101, 5},
       {ENOSPC, 100, 101}, {EFBIG, 100, 101}, {EDQUOT, 100, 101}, {EIO, 100, 100},
-      {EIO, 101, 101},   {EBADF, 100, 103}, {0, 100, 100},
+      {EIO, 101, 101},    {EBADF, 100, 103}, {0, 100, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dos_code_from_errno(c.err, c.fallback), c.code) << "errno " << c.err;
@@ -71,9 +73,7 @@ TEST_F(DosErrorTest, TestedFailureIsRecordedFirstOneWinsAndReadingClears) {
 TEST_F(DosErrorTest, ScopesNestAndAFailureAfterTheLastIsFatal) {
   {
     TestedIo outer;
-    {
-      TestedIo inner;
-    }
+    { TestedIo inner; }
     report_io_error(3, "inner gone, outer still tests");
     EXPECT_EQ(io_result(), 3);
   }
@@ -99,6 +99,12 @@ TEST_F(DosErrorTest, RunMainTurnsFatalErrorIntoExitCodeAfterCleanup) {
   EXPECT_EQ(run_main(open_missing_config), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 2 at open FILECFG.PRO.\n");
   EXPECT_EQ(g_cleanups, 1);  // once, though both the report and run_main end steps run it
+  // A fatal report outside run_main (a test catching ProgramExit) runs the hook each time.
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(fatal_error(5, "one"), ProgramExit);
+  EXPECT_THROW(fatal_error(5, "two"), ProgramExit);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_cleanups, 3);
 }
 
 TEST_F(DosErrorTest, RunMainRunsCleanupOnEveryWayOut) {

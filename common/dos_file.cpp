@@ -123,7 +123,8 @@ struct TextFile::Impl {
   bool physical_end = false;
 
   std::string place(const char* what) const {
-    return std::string(what) + " " + (name.empty() ? (mode == Mode::kWrite ? "output" : "input") : name);
+    return std::string(what) + " " +
+           (name.empty() ? (mode == Mode::kWrite ? "output" : "input") : name);
   }
 
   // Refills the read buffer; false at the physical end or after a read error.
@@ -156,6 +157,16 @@ struct TextFile::Impl {
     return ok;
   }
 
+  // Closes without reporting; what is still buffered for writing goes out if it can.
+  void close_quietly() {
+    if (mode == Mode::kWrite && len > 0) {
+      if (standard) flush_stdio();
+      write_all(fd, buffer.data(), len);
+      len = 0;
+    }
+    release();
+  }
+
   void release() {
     if (fd >= 0 && !standard) ::close(fd);
     fd = -1;
@@ -171,17 +182,13 @@ struct TextFile::Impl {
 TextFile::TextFile() : impl_(std::make_unique<Impl>()) {}
 
 TextFile::~TextFile() {
-  if (impl_->mode == Impl::Mode::kWrite && impl_->len > 0) {
-    if (impl_->standard) flush_stdio();
-    write_all(impl_->fd, impl_->buffer.data(), impl_->len);
-  }
-  impl_->release();
+  impl_->close_quietly();
 }
 
 void TextFile::open_read(const std::string& name) {
   if (io_error_pending()) return;
   Impl& f = *impl_;
-  if (f.mode != Impl::Mode::kClosed) f.release();
+  if (f.mode != Impl::Mode::kClosed) f.close_quietly();
   f.name = name;
   f.host.clear();
   if (name.empty()) {
@@ -199,7 +206,7 @@ void TextFile::open_write(const std::string& name) {
   if (io_error_pending()) return;
   ignore_file_size_signal();
   Impl& f = *impl_;
-  if (f.mode != Impl::Mode::kClosed) f.release();
+  if (f.mode != Impl::Mode::kClosed) f.close_quietly();
   f.name = name;
   f.host.clear();
   if (name.empty()) {
@@ -213,7 +220,9 @@ void TextFile::open_write(const std::string& name) {
   f.buffer.resize(kBufferSize);
 }
 
-bool TextFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
+bool TextFile::is_open() const {
+  return impl_->mode != Impl::Mode::kClosed;
+}
 
 bool TextFile::at_eof() {
   if (io_error_pending()) return true;
@@ -303,7 +312,9 @@ void TextFile::close() {
   }
 }
 
-const std::string& TextFile::host_path() const { return impl_->host; }
+const std::string& TextFile::host_path() const {
+  return impl_->host;
+}
 
 // ---------------------------------------------------------------------------------
 // RecordFile
@@ -317,6 +328,7 @@ struct RecordFile::Impl {
   std::uint64_t buffer_start = 0;  // file offset of buffer[0]
   std::size_t pos = 0;
   std::size_t len = 0;
+  std::uint64_t file_bytes = 0;  // as of the open or the last size(); at_eof needs no call
 
   std::string place(const char* what) const { return std::string(what) + " " + name; }
   std::uint64_t offset() const { return buffer_start + pos; }
@@ -334,7 +346,9 @@ struct RecordFile::Impl {
 
 RecordFile::RecordFile() : impl_(std::make_unique<Impl>()) {}
 
-RecordFile::~RecordFile() { impl_->close_quietly(); }
+RecordFile::~RecordFile() {
+  impl_->close_quietly();
+}
 
 void RecordFile::open_read(const std::string& name, std::size_t record_size) {
   if (io_error_pending()) return;
@@ -345,10 +359,14 @@ void RecordFile::open_read(const std::string& name, std::size_t record_size) {
   f.record_size = record_size == 0 ? 1 : record_size;
   f.fd = open_translated(name, O_RDONLY, &f.host);
   if (f.fd < 0) return;
+  struct stat st;
+  f.file_bytes = ::fstat(f.fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   f.buffer.resize(std::max(kBufferSize, f.record_size));
 }
 
-bool RecordFile::is_open() const { return impl_->open(); }
+bool RecordFile::is_open() const {
+  return impl_->open();
+}
 
 void RecordFile::read(void* out) {
   if (io_error_pending()) return;
@@ -359,6 +377,15 @@ void RecordFile::read(void* out) {
   }
   char* dst = static_cast<char*>(out);
   std::size_t need = f.record_size;
+  if (f.len - f.pos >= need) {  // the usual case: the record is in the buffer
+    if (need == 1) {
+      *dst = f.buffer[f.pos];
+    } else {
+      std::memcpy(dst, f.buffer.data() + f.pos, need);
+    }
+    f.pos += need;
+    return;
+  }
   while (need > 0) {
     if (f.pos == f.len) {
       f.buffer_start += f.len;
@@ -412,7 +439,8 @@ std::uint64_t RecordFile::size() {
     report_io_error(dos_code_from_errno(errno, kReadError), f.place("size"));
     return 0;
   }
-  return static_cast<std::uint64_t>(st.st_size) / f.record_size;
+  f.file_bytes = static_cast<std::uint64_t>(st.st_size);
+  return f.file_bytes / f.record_size;
 }
 
 bool RecordFile::at_eof() {
@@ -422,8 +450,7 @@ bool RecordFile::at_eof() {
     report_io_error(kFileNotOpen, f.place("read"));
     return true;
   }
-  std::uint64_t records = size();
-  return f.offset() / f.record_size >= records;
+  return f.offset() / f.record_size >= f.file_bytes / f.record_size;
 }
 
 void RecordFile::close() {
@@ -434,7 +461,9 @@ void RecordFile::close() {
   impl_->close_quietly();
 }
 
-const std::string& RecordFile::host_path() const { return impl_->host; }
+const std::string& RecordFile::host_path() const {
+  return impl_->host;
+}
 
 // ---------------------------------------------------------------------------------
 // Deleting and renaming
@@ -469,8 +498,8 @@ void rename_file(const std::string& from, const std::string& to) {
   struct stat src_st;
   if (::lstat(src.path.c_str(), &src_st) != 0) {
     int err = errno;
-    report_io_error(err == ENOENT ? not_found_code(src.path) : dos_code_from_errno(err, kAccessDenied),
-                    place);
+    report_io_error(
+        err == ENOENT ? not_found_code(src.path) : dos_code_from_errno(err, kAccessDenied), place);
     return;
   }
   // The new name is created as spelt, in the directory it names (found ignoring case).
@@ -499,8 +528,8 @@ void rename_file(const std::string& from, const std::string& to) {
   }
   if (rc != 0) {
     int err = errno;
-    report_io_error(err == ENOENT ? not_found_code(target) : dos_code_from_errno(err, kAccessDenied),
-                    place);
+    report_io_error(
+        err == ENOENT ? not_found_code(target) : dos_code_from_errno(err, kAccessDenied), place);
   }
 }
 

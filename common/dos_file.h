@@ -21,7 +21,10 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Opens an existing file for reading (found case-insensitively).
+  // Opening a file that is open closes it first, quietly. Failures are reported with
+  // the place "open NAME" (NAME as the program gave it), later ones as "read NAME",
+  // "write NAME", "close NAME"; an empty name shows as "input" or "output".
+  // Opens an existing file for reading (found case-insensitively); a directory is 5.
   void open_read(const std::string& name);
   // Creates the file, or empties it when it exists (DOS "rewrite"). An existing file
   // found under another case is opened under its found name; a file without write

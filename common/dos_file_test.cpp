@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "dos_error.h"
@@ -43,10 +44,10 @@ TEST_F(FileTest, LineRules) {
     Lines lines;
   } cases[] = {
       {"one\r\ntwo\r\n", 255, {"one", "two"}},
-      {"one\r\ntwo", 255, {"one", "two"}},               // no final line end
-      {"one\rtwo\r", 255, {"one", "two"}},               // CR alone ends a line
-      {"one\ntwo\r\n", 255, {"one\ntwo"}},               // a lone LF is a character
-      {"one\r\n\ntwo\r\n", 255, {"one", "\ntwo"}},       // only one LF goes with the CR
+      {"one\r\ntwo", 255, {"one", "two"}},                  // no final line end
+      {"one\rtwo\r", 255, {"one", "two"}},                  // CR alone ends a line
+      {"one\ntwo\r\n", 255, {"one\ntwo"}},                  // a lone LF is a character
+      {"one\r\n\ntwo\r\n", 255, {"one", "\ntwo"}},          // only one LF goes with the CR
       {"one\r\ntw\x1ao\r\nthree\r\n", 255, {"one", "tw"}},  // Ctrl-Z in the middle
       {"one\r\n\x1a", 255, {"one"}},
       {"\x1a", 255, {}},
@@ -68,6 +69,46 @@ TEST_F(FileTest, LinesAcrossBufferBoundaries) {
   std::string longer(200000, 'y');
   testing::write_file("BIG.TXT", first + "\r\n" + "z\r\n" + longer + "\r\nend");
   EXPECT_EQ(read_all("BIG.TXT", 100000), (Lines{first, "z", longer.substr(0, 100000), "end"}));
+}
+
+// The line rules one byte at a time, as plainly as they can be said.
+Lines reference_lines(const std::string& bytes, std::size_t capacity) {
+  Lines lines;
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1a') {
+    std::string line;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1a') {
+      if (line.size() < capacity) line += bytes[i];
+      ++i;
+    }
+    if (i < bytes.size() && bytes[i] == '\r') {
+      ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(FileTest, GeneratedFilesReadAsTheRulesSay) {
+  // Files of a few blocks, made of the bytes that matter, so that line ends, cuts and
+  // Ctrl-Z fall on and around the buffer's edges.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', ' '};
+  for (int round = 0; round < 12; ++round) {
+    std::size_t size = 64 * 1024 * (round % 2) + next() % 2000;
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) bytes += alphabet[next() % sizeof alphabet];
+    if (round % 4 == 3) bytes[next() % bytes.size()] = '\x1a';
+    if (round % 2 == 1 && bytes.size() > 64 * 1024 + 1) {  // CR and LF in two blocks
+      bytes[64 * 1024 - 1] = '\r';
+      bytes[64 * 1024] = '\n';
+    }
+    std::size_t capacity = std::size_t{1} << (round % 9);
+    testing::write_file("GEN.TXT", bytes);
+    ASSERT_EQ(read_all("GEN.TXT", capacity), reference_lines(bytes, capacity)) << "round " << round;
+  }
 }
 
 TEST_F(FileTest, WriteUsesCrLfAndKeepsAFoundName) {
@@ -103,8 +144,8 @@ TEST_F(FileTest, OpenAndUseErrorsAreRecorded) {
     int error;
   } cases[] = {
       {"MISSING.TXT", false, 2}, {"NODIR\\X.TXT", false, 3}, {"NODIR\\X.TXT", true, 3},
-      {"adir", false, 5},        {"ADIR", true, 5},           {"plain\\x", false, 3},
-      {"Q:\\X.TXT", false, 3},   {"E:\\NOFILE", false, 2},    {"E:\\PLAIN", false, 0},
+      {"adir", false, 5},        {"ADIR", true, 5},          {"plain\\x", false, 3},
+      {"Q:\\X.TXT", false, 3},   {"E:\\NOFILE", false, 2},   {"E:\\PLAIN", false, 0},
   };
   TestedIo tested;
   for (const Case& c : cases) {
@@ -229,6 +270,22 @@ TEST_F(FileTest, EmptyNameIsStandardOutput) {
   out.write_line("to stdout");
   out.close();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout\r\n");
+}
+
+TEST_F(FileTest, FullDiskIsReportedAtTheFlushThatMeetsIt) {
+  TestedIo tested;
+  TextFile full;
+  full.open_write("/dev/full");
+  ASSERT_EQ(io_result(), 0);
+  full.write_line("small");  // buffered: nothing has met the disk yet
+  EXPECT_EQ(io_result(), 0);
+  full.close();
+  EXPECT_EQ(io_result(), kWriteError);
+  full.open_write("/dev/full");
+  for (int i = 0; i < 2000 && !io_error_pending(); ++i) full.write_line(std::string(79, 'x'));
+  EXPECT_EQ(io_result(), kWriteError);  // met by a write once the buffer filled
+  full.close();
+  EXPECT_EQ(io_result(), 0);
 }
 
 int write_past_the_size_limit() {

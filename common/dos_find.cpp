@@ -13,7 +13,9 @@
 namespace dos {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool glob_match(const char* p, const char* n) {
   // Iterative matcher with one backtrack point for the last "*".
@@ -126,6 +128,8 @@ int find_first(const std::string& pattern, int attributes, FoundEntry* found) {
   return kFileNotFound;
 }
 
-bool file_exists(const std::string& name) { return find_first(name, kAttrArchive) == kOk; }
+bool file_exists(const std::string& name) {
+  return find_first(name, kAttrArchive) == kOk;
+}
 
 }  // namespace dos

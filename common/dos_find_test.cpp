@@ -44,16 +44,16 @@ TEST_F(FindTest, PatternsAndAttributes) {
       {"*.mod", 32, 0, "SONG.MOD"},
       {"song.???", 32, 0, "SONG.MOD"},
       {"SONG.MO", 32, 2, ""},
-      {"s*", 32, 0, "SONG.MOD"},          // "Sub" is a directory
+      {"s*", 32, 0, "SONG.MOD"},  // "Sub" is a directory
       {"s*", 16, 0, "SONG.MOD"},
       {"su*", 32, 2, ""},
       {"su*", 16, 0, "Sub"},
-      {"SUB", 32, 2, ""},                 // directories never count for the probe
+      {"SUB", 32, 2, ""},  // directories never count for the probe
       {"SUB", 16, 0, "Sub"},
-      {"README.*", 32, 0, "readme"},      // ".*" also takes a name without extension
-      {"*.", 32, 0, "readme"},            // only names without extension
+      {"README.*", 32, 0, "readme"},  // ".*" also takes a name without extension
+      {"*.", 32, 0, "readme"},        // only names without extension
       {"*.*", 32, 0, "LINK.TXT"},
-      {"link.txt", 32, 0, "LINK.TXT"},    // a link to a file is a file
+      {"link.txt", 32, 0, "LINK.TXT"},  // a link to a file is a file
       {"DANGLING.LNK", 32, 2, ""},
       {"dang*", 32, 2, ""},
       {"DIRLINK", 32, 2, ""},

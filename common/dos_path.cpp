@@ -22,7 +22,9 @@ std::optional<char> g_drive;
 std::map<char, std::string> g_drive_dir;
 int g_sticky_error = 0;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool same_name_ignoring_case(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
@@ -34,7 +36,8 @@ bool same_name_ignoring_case(const std::string& a, const char* b) {
 }
 
 bool has_drive(const std::string& s) {
-  return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
+  return s.size() >= 2 && s[1] == ':' &&
+         ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
 }
 
 std::string backslashes_to_slashes(std::string s) {
@@ -160,7 +163,9 @@ PathParts split_path(const std::string& path) {
   return parts;
 }
 
-PathParts split_path_whole(const std::string& path) { return split_raw(path); }
+PathParts split_path_whole(const std::string& path) {
+  return split_raw(path);
+}
 
 std::optional<std::string> drive_root(char letter) {
   char l = upper(letter);
@@ -218,7 +223,9 @@ int change_dir_error() {
   return err;
 }
 
-char current_drive() { return g_drive ? *g_drive : 'C'; }
+char current_drive() {
+  return g_drive ? *g_drive : 'C';
+}
 
 std::string current_host_dir() {
   char* cwd = ::getcwd(nullptr, 0);

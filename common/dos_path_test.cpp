@@ -69,7 +69,7 @@ TEST_F(DrivePathTest, Translation) {
       {"E:\\FILES\\UTIL\\files.bbs", in("bbs/Files/util/FILES.BBS")},
       {"e:\\files\\util\\", in("bbs/Files/util/")},
       {"E:\\", in("bbs/")},
-      {"E:\\FILES\\NEW\\NEW.TXT", in("bbs/Files/NEW/NEW.TXT")},  // missing parts as spelt
+      {"E:\\FILES\\NEW\\NEW.TXT", in("bbs/Files/NEW/NEW.TXT")},     // missing parts as spelt
       {"bbs\\FILES\\Util\\Files.Bbs", "bbs/Files/util/FILES.BBS"},  // relative stays relative
       {"./BBS/files", "./bbs/Files"},
       {in("BBS/FILES"), in("bbs/Files")},
@@ -139,7 +139,7 @@ TEST_F(DrivePathTest, ChangeDirErrorIsStickyUntilRead) {
   // Two changes, one test: the failed drive selection is not lost by the good change.
   EXPECT_EQ(change_dir("Q:"), kInvalidDrive);
   EXPECT_EQ(change_dir("E:\\FILES"), kInvalidDrive);
-  EXPECT_EQ(current_host_dir(), in("bbs/Files"));  // the second change was made
+  EXPECT_EQ(current_host_dir(), in("bbs/Files"));   // the second change was made
   EXPECT_EQ(change_dir("NOWHERE"), kInvalidDrive);  // the first error stays
   EXPECT_EQ(change_dir_error(), kInvalidDrive);
   EXPECT_EQ(change_dir("UTIL"), 0);

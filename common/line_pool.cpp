@@ -62,7 +62,7 @@ void* RecordPool::allocate() {
       free_list_ = *static_cast<void**>(record);
     } else {
       if (next_in_chunk_ == chunk_records_) {
-        std::size_t records = chunk_records_ == 0 ? kFirstChunk
+        std::size_t records = chunk_records_ == 0              ? kFirstChunk
                               : chunk_records_ < kLargestChunk ? chunk_records_ * 2
                                                                : kLargestChunk;
         char* chunk = new (std::nothrow) char[records * record_size_];
@@ -103,8 +103,12 @@ void RecordPool::release(void* record) {
   --in_use_;
 }
 
-void RecordPool::set_limit(std::size_t records) { limit_ = records; }
+void RecordPool::set_limit(std::size_t records) {
+  limit_ = records;
+}
 
-void RecordPool::set_fail_soft(bool fail_soft) { fail_soft_ = fail_soft; }
+void RecordPool::set_fail_soft(bool fail_soft) {
+  fail_soft_ = fail_soft;
+}
 
 }  // namespace dos

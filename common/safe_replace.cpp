@@ -68,7 +68,9 @@ bool fsync_path(const std::string& path, int flags) {
   return rc == 0;
 }
 
-void fsync_dir(const std::string& dir) { fsync_path(dir, O_RDONLY | O_DIRECTORY); }
+void fsync_dir(const std::string& dir) {
+  fsync_path(dir, O_RDONLY | O_DIRECTORY);
+}
 
 // Flushes `temp` and gives it the mode (and, where allowed, the owner) of the file
 // it replaces.

@@ -66,8 +66,9 @@ TEST_F(SafeReplaceTest, ReplacesWholeAndKeepsPermissions) {
 
 TEST_F(SafeReplaceTest, NewFileGetsTheUsualMode) {
   mode_t mask = ::umask(022);
-  ReplaceResult r = replace_file(dir_.path() + "/NEW.TXT",
-                                 [](const std::string& temp) { return write_text(temp, "n"); }, false);
+  ReplaceResult r = replace_file(
+      dir_.path() + "/NEW.TXT", [](const std::string& temp) { return write_text(temp, "n"); },
+      false);
   ::umask(mask);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(testing::read_file("NEW.TXT"), "n\r\n");
@@ -79,8 +80,8 @@ TEST_F(SafeReplaceTest, WritesThroughASymlinkToItsTarget) {
   testing::write_file("real/FILES.BBS", "old");
   ::chmod("real/FILES.BBS", 0600);
   ASSERT_EQ(::symlink("real/FILES.BBS", "FILES.BBS"), 0);
-  ReplaceResult r = replace_file("FILES.BBS",
-                                 [](const std::string& temp) { return write_text(temp, "new"); }, false);
+  ReplaceResult r = replace_file(
+      "FILES.BBS", [](const std::string& temp) { return write_text(temp, "new"); }, false);
   EXPECT_EQ(r.error, 0);
   struct stat st;
   ASSERT_EQ(::lstat("FILES.BBS", &st), 0);
@@ -92,21 +93,22 @@ TEST_F(SafeReplaceTest, WritesThroughASymlinkToItsTarget) {
 
 TEST_F(SafeReplaceTest, AFailedFillChangesNothing) {
   testing::write_file("KEEP.TXT", "precious");
-  ReplaceResult r = replace_file("KEEP.TXT",
-                                 [](const std::string& temp) {
-                                   write_text(temp, "half");
-                                   return false;
-                                 },
-                                 false);
+  ReplaceResult r = replace_file(
+      "KEEP.TXT",
+      [](const std::string& temp) {
+        write_text(temp, "half");
+        return false;
+      },
+      false);
   EXPECT_EQ(r.error, kWriteError);
   EXPECT_EQ(testing::read_file("KEEP.TXT"), "precious");
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
 
   // A fatal error inside the fill leaves no temporary file behind either.
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(replace_file("KEEP.TXT",
-                            [](const std::string&) -> bool { fatal_error(101, "write KEEP.TXT"); },
-                            false),
+  EXPECT_THROW(replace_file(
+                   "KEEP.TXT",
+                   [](const std::string&) -> bool { fatal_error(101, "write KEEP.TXT"); }, false),
                ProgramExit);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
@@ -116,12 +118,14 @@ TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefused) {
   testing::write_file("RO.TXT", "read only");
   ::chmod("RO.TXT", 0444);
   bool called = false;
-  ReplaceResult r = replace_file("RO.TXT",
-                                 [&](const std::string&) { return called = true; }, true);
+  ReplaceResult r = replace_file(
+      "RO.TXT", [&](const std::string&) { return called = true; }, true);
   EXPECT_EQ(r.error, kAccessDenied);
   EXPECT_FALSE(called);
   EXPECT_EQ(testing::read_file("RO.TXT"), "read only");
-  EXPECT_EQ(replace_file("nodir/X.TXT", [](const std::string&) { return true; }, false).error,
+  EXPECT_EQ(replace_file(
+                "nodir/X.TXT", [](const std::string&) { return true; }, false)
+                .error,
             kPathNotFound);
 }
 
@@ -158,12 +162,12 @@ TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
   if (pid == 0) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     int code = 0;
-    ReplaceResult refused =
-        replace_file("locked/LIST.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
+    ReplaceResult refused = replace_file(
+        "locked/LIST.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
     if (refused.error != kAccessDenied) code |= 4;
     if (testing::read_file("locked/LIST.TXT") != "old") code |= 8;
-    ReplaceResult in_place =
-        replace_file("locked/LIST.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
+    ReplaceResult in_place = replace_file(
+        "locked/LIST.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
     if (in_place.error != 0) code |= 16;
     if (testing::read_file("locked/LIST.TXT") != "y\r\n") code |= 32;
     ::_exit(code);

@@ -2,6 +2,9 @@
 #   MODE=append: appends HELP to EXE (after a fresh link).
 #   MODE=ensure: appends it only when EXE does not already end with it (an installed
 #                copy that something has stripped).
+if(NOT EXISTS "${EXE}")
+  message(FATAL_ERROR "append_help: no executable ${EXE}")
+endif()
 file(READ "${HELP}" help_hex HEX)
 file(SIZE "${HELP}" help_size)
 if(MODE STREQUAL "ensure")

@@ -36,7 +36,8 @@ std::uint64_t mz_image_size(const unsigned char* h) {
 }
 
 // Nothing when the header cannot be read or does not add up.
-bool elf_image_size(const ReadAt& read_at, const unsigned char* h, std::uint64_t* out) {
+bool elf_image_size(const ReadAt& read_at, const unsigned char* h, std::uint64_t file_size,
+                    std::uint64_t* out) {
   const bool wide = h[4] == 2;
   const bool big = h[5] == 2;
   if ((h[4] != 1 && h[4] != 2) || (h[5] != 1 && h[5] != 2)) return false;
@@ -66,6 +67,8 @@ bool elf_image_size(const ReadAt& read_at, const unsigned char* h, std::uint64_t
   }
   if (phoff != 0 && phnum != 0) {
     if (!add_product(phoff, phnum, phentsize, &table_end)) return false;
+    // A table that does not fit in the file is not read entry by entry.
+    if (table_end > file_size) return false;
     end = std::max(end, table_end);
     const std::size_t entry = wide ? 56 : 32;
     if (phentsize < entry) return false;
@@ -90,7 +93,7 @@ std::uint64_t image_size(const ReadAt& read_at, std::uint64_t file_size) {
   std::uint64_t size = file_size;
   if (file_size >= 52 && read_at(0, h, std::min<std::uint64_t>(file_size, 64)) && h[0] == 0x7f &&
       h[1] == 'E' && h[2] == 'L' && h[3] == 'F') {
-    if (!elf_image_size(read_at, h, &size)) size = file_size;
+    if (!elf_image_size(read_at, h, file_size, &size)) size = file_size;
   } else if (file_size >= 6 && read_at(0, h, 6) && h[0] == 'M' && h[1] == 'Z') {
     size = mz_image_size(h);
   }
@@ -105,9 +108,16 @@ void print_appended_help() {
     dos::RecordFile exe;
     exe.open_read(own_path, 1);
     file_size = exe.size();
-    const ReadAt read_at = [&exe, file_size](std::uint64_t offset, unsigned char* out,
-                                             std::size_t n) {
+    // The headers all stand near the start: read that once, seek only beyond it.
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(file_size, 64 * 1024)), '\0');
+    for (char& c : head) exe.read(&c);
+    const ReadAt read_at = [&exe, &head, file_size](std::uint64_t offset, unsigned char* out,
+                                                    std::size_t n) {
       if (offset > file_size || n > file_size - offset) return false;
+      if (offset + n <= head.size()) {
+        std::copy_n(head.data() + offset, n, out);
+        return true;
+      }
       exe.seek(offset);
       for (std::size_t i = 0; i < n; ++i) exe.read(out + i);
       return true;

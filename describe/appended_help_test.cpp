@@ -54,16 +54,19 @@ std::string elf_file(const ElfLayout& l) {
   const std::size_t ph = l.wide ? 56 : 32;
   const std::size_t sh = l.wide ? 64 : 40;
   const std::size_t word = l.wide ? 8 : 4;
-  std::memcpy(s.data(), "\x7f" "ELF", 4);
+  std::memcpy(s.data(),
+              "\x7f"
+              "ELF",
+              4);
   s[4] = l.wide ? 2 : 1;
   s[5] = l.big ? 2 : 1;
   s[6] = 1;
-  put(s, l.wide ? 32 : 28, header, word, l.big);               // e_phoff
-  put(s, l.wide ? 40 : 32, l.section_table, word, l.big);      // e_shoff
-  put(s, l.wide ? 54 : 42, ph, 2, l.big);                      // e_phentsize
-  put(s, l.wide ? 56 : 44, 1, 2, l.big);                       // e_phnum
-  put(s, l.wide ? 58 : 46, sh, 2, l.big);                      // e_shentsize
-  put(s, l.wide ? 60 : 48, l.sections, 2, l.big);              // e_shnum
+  put(s, l.wide ? 32 : 28, header, word, l.big);                     // e_phoff
+  put(s, l.wide ? 40 : 32, l.section_table, word, l.big);            // e_shoff
+  put(s, l.wide ? 54 : 42, ph, 2, l.big);                            // e_phentsize
+  put(s, l.wide ? 56 : 44, 1, 2, l.big);                             // e_phnum
+  put(s, l.wide ? 58 : 46, sh, 2, l.big);                            // e_shentsize
+  put(s, l.wide ? 60 : 48, l.sections, 2, l.big);                    // e_shnum
   put(s, header + (l.wide ? 8 : 4), l.segment_offset, word, l.big);  // p_offset
   put(s, header + (l.wide ? 32 : 16), l.segment_size, word, l.big);  // p_filesz
   return s;
@@ -104,8 +107,8 @@ TEST(ImageSize, DosHeaderPagesAndLastPage) {
     std::uint16_t pages;
     std::uint64_t expected;
   };
-  for (const Case& c : {Case{100, 2, 612}, Case{0, 2, 1024}, Case{1, 1, 1}, Case{511, 3, 1535},
-                        Case{0, 1, 512}}) {
+  for (const Case& c :
+       {Case{100, 2, 612}, Case{0, 2, 1024}, Case{1, 1, 1}, Case{511, 3, 1535}, Case{0, 1, 512}}) {
     EXPECT_EQ(image_size_of(mz_header(c.last_page, c.pages, 4000)), c.expected)
         << c.last_page << "/" << c.pages;
   }
@@ -114,9 +117,13 @@ TEST(ImageSize, DosHeaderPagesAndLastPage) {
 }
 
 TEST(ImageSize, UnknownOrTruncatedHeaderLeavesNoBlock) {
-  for (const std::string& file :
-       {std::string(), std::string("MZ"), std::string(200, 'x'), std::string("\x7f" "ELF", 4),
-        std::string("\x7f" "ELF\x03\x01") + std::string(100, '\0')}) {
+  for (const std::string& file : {std::string(), std::string("MZ"), std::string(200, 'x'),
+                                  std::string("\x7f"
+                                              "ELF",
+                                              4),
+                                  std::string("\x7f"
+                                              "ELF\x03\x01") +
+                                      std::string(100, '\0')}) {
     EXPECT_EQ(image_size_of(file), file.size());
   }
 }

@@ -24,7 +24,9 @@ void write_frame(const std::string& frame) {
   dos::write_text(frame + "\r");
 }
 
-void shorten(std::string& gap, std::size_t by) { gap.resize(gap.size() > by ? gap.size() - by : 0); }
+void shorten(std::string& gap, std::size_t by) {
+  gap.resize(gap.size() > by ? gap.size() - by : 0);
+}
 
 }  // namespace
 

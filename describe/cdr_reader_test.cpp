@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "[00] CDR: " + std::string(300, 'k') + "\r\ntwo"},
         CdrCase{"cr_lf_and_high_bytes_copied", riff_head() + "a\r\nb\xfe\0\x1a\xb1\0"s,
                 "[00] CDR: a\r\nb\xfe\r\n\x1a\xb1"},
-        CdrCase{"riff_of_another_kind", "RIFF\x24\x08\x00\x00WAVEfmt "s + std::string(26, 'w') +
-                                            "pcm\0data\0"s,
+        CdrCase{"riff_of_another_kind",
+                "RIFF\x24\x08\x00\x00WAVEfmt "s + std::string(26, 'w') + "pcm\0data\0"s,
                 "[00] CDR: pcm\r\ndata"},
         CdrCase{"not_riff", "GIF89a" + std::string(60, '\0'), kUnknown},
         CdrCase{"lower_case_riff", "riff" + riff_head().substr(4) + "t1\0t2\0"s, kUnknown},

@@ -20,8 +20,8 @@ void create_description(dos::TextFile& out, const std::string& desc_name,
                         const dos::RecordFile& input) {
   const dos::HostPath target = dos::to_host_path(desc_name);
   if (target.error == 0 && same_host_file(target.path, input.host_path())) {
-    const std::string message = "describe: " + desc_name +
-                                " is the file being described; nothing was written.\n";
+    const std::string message =
+        "describe: " + desc_name + " is the file being described; nothing was written.\n";
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
     dos::end_program(kSameFileExit);
   }

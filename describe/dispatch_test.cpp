@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cdr_reader.h"
 #include "description_file.h"
 #include "dos_env.h"
 #include "headless_console.h"
@@ -164,14 +165,14 @@ TEST_F(DescribeRun, RefusesADescriptionFileThatIsTheInput) {
   ASSERT_EQ(::symlink("SONG.MOD", "soft.lnk"), 0);
   const std::string module = read_file("SONG.MOD");
   const std::string drawing = read_file("SONG.CDR");
-  for (const std::vector<std::string>& params : std::vector<std::vector<std::string>>{
-           {"SONG.MOD", "SONG.MOD"},
-           {"SONG.MOD", "song.mod"},
-           {"song.mod", "./SONG.MOD"},
-           {"SONG.MOD", "SUB/../SONG.MOD"},
-           {"SONG.MOD", "HARD.LNK"},
-           {"SONG.MOD", "soft.lnk"},
-           {"SONG.CDR", "song.cdr"}}) {
+  for (const std::vector<std::string>& params :
+       std::vector<std::vector<std::string>>{{"SONG.MOD", "SONG.MOD"},
+                                             {"SONG.MOD", "song.mod"},
+                                             {"song.mod", "./SONG.MOD"},
+                                             {"SONG.MOD", "SUB/../SONG.MOD"},
+                                             {"SONG.MOD", "HARD.LNK"},
+                                             {"SONG.MOD", "soft.lnk"},
+                                             {"SONG.CDR", "song.cdr"}}) {
     EXPECT_EQ(run(params), kSameFileExit) << params[1];
   }
   EXPECT_EQ(read_file("SONG.MOD"), module);

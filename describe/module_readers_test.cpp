@@ -43,8 +43,8 @@ TEST_P(ModuleReaderTable, WritesPrefixAndNameWithoutNuls) {
 INSTANTIATE_TEST_SUITE_P(
     Names, ModuleReaderTable,
     ::testing::Values(
-        ModuleCase{"mod_padded_with_nuls", describe_mod, "Funky Beat"s + std::string(10, '\0') + "xyz",
-                   "[00] MOD: Funky Beat"},
+        ModuleCase{"mod_padded_with_nuls", describe_mod,
+                   "Funky Beat"s + std::string(10, '\0') + "xyz", "[00] MOD: Funky Beat"},
         ModuleCase{"mod_all_nul", describe_mod, std::string(20, '\0'), "[00] MOD: "},
         ModuleCase{"mod_nuls_inside_and_at_ends", describe_mod,
                    "\0\0AB\0\0CD\0EF\0\0\0\0\0\0\0GH\0"s, "[00] MOD: ABCDEFGH"},
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleCase{"xm_nuls_inside", describe_xm, kXmId + "\0a\0b\0c  "s + std::string(12, '\0'),
                    "[00] XM: abc  "},
         ModuleCase{"s3m_name_nul_then_bytes", describe_s3m,
-                   "Song\0tail"s + std::string(19, '\0') + "\x1a\x10SCRM",
-                   "[00] S3M: Songtail"},
+                   "Song\0tail"s + std::string(19, '\0') + "\x1a\x10SCRM", "[00] S3M: Songtail"},
         ModuleCase{"s3m_full_28_no_nul", describe_s3m, std::string(28, 'x') + "yy",
                    "[00] S3M: " + std::string(28, 'x')},
         ModuleCase{"s3m_all_nul", describe_s3m, std::string(28, '\0'), "[00] S3M: "},
@@ -80,8 +79,8 @@ struct ShortCase {
 };
 
 TEST(ModuleReaders, FileEndingInsideTheFieldStopsWithCode100) {
-  for (const ShortCase c : {ShortCase{describe_mod, 20}, ShortCase{describe_xm, 37},
-                            ShortCase{describe_s3m, 28}}) {
+  for (const ShortCase c :
+       {ShortCase{describe_mod, 20}, ShortCase{describe_xm, 37}, ShortCase{describe_s3m, 28}}) {
     ScopedTempDir dir;
     write_file("SHORT.BIN", std::string(c.shortest_whole - 1, 'a'));
     write_file("FILE_ID.DIZ", "old");

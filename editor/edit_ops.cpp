@@ -33,7 +33,9 @@ constexpr std::array<std::uint8_t, 256> kComposeTable = make_compose_table();
 
 }  // namespace
 
-std::uint8_t compose_lookup(std::uint8_t c) { return kComposeTable[c]; }
+std::uint8_t compose_lookup(std::uint8_t c) {
+  return kComposeTable[c];
+}
 
 std::uint8_t compose_character(std::uint8_t c) {
   dos::goto_xy(kComposeMarkColumn, 25);

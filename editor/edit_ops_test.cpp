@@ -21,6 +21,10 @@ struct EditCase {
   int row;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Editing : public EditorTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(Editing, GivesTheLinesAndCursor) {
@@ -51,18 +55,35 @@ const std::string k79 = repeat('a', 70) + "bcdefghij";  // 79 characters
 INSTANTIATE_TEST_SUITE_P(
     Cases, Editing,
     ::testing::Values(
-        EditCase{"TypeAtColumn10OfEmptyLine", "\r\n", rights(9, {'x'}), {repeat(' ', 9) + "x"}, 11, 1},
-        EditCase{"InsertIntoFullLineDropsLast", k79 + "\r\n", rights(4, {'X'}),
-                 {k79.substr(0, 4) + "X" + k79.substr(4, 74)}, 6, 1},
+        EditCase{
+            "TypeAtColumn10OfEmptyLine", "\r\n", rights(9, {'x'}), {repeat(' ', 9) + "x"}, 11, 1},
+        EditCase{"InsertIntoFullLineDropsLast",
+                 k79 + "\r\n",
+                 rights(4, {'X'}),
+                 {k79.substr(0, 4) + "X" + k79.substr(4, 74)},
+                 6,
+                 1},
         EditCase{"OverwriteReplaces", "abc\r\n", {X + kIns, 'x'}, {"xbc"}, 2, 1},
         EditCase{"OverwriteBehindEndAppends", "abc\r\n", {X + kIns, X + kEnd, 'y'}, {"abcy"}, 5, 1},
-        EditCase{"OverwriteComposed", "abc\r\n", {X + kIns, X + kF6, 'a'}, {"\xe0" "bc"}, 2, 1},
+        EditCase{"OverwriteComposed",
+                 "abc\r\n",
+                 {X + kIns, X + kF6, 'a'},
+                 {"\xe0"
+                  "bc"},
+                 2,
+                 1},
         EditCase{"DelRemovesUnderCursor", "abc\r\n", {X + kRight, X + kDel}, {"ac"}, 2, 1},
-        EditCase{"DelBehindEndNothing", "abc\r\ndef\r\n", {X + kEnd, X + kDel}, {"abc", "def"}, 4, 1},
+        EditCase{
+            "DelBehindEndNothing", "abc\r\ndef\r\n", {X + kEnd, X + kDel}, {"abc", "def"}, 4, 1},
         EditCase{"BackspaceBehindEndOnlyMoves", "abc\r\n", rights(5, {8}), {"abc"}, 5, 1},
-        EditCase{"BackspaceJoins", "abc\r\ndef\r\nghi\r\n", {X + kDown, 8}, {"abcdef", "ghi"}, 4, 1},
-        EditCase{"JoinBeyond79Cut", repeat('a', 50) + "\r\n" + repeat('b', 50) + "\r\n",
-                 {X + kDown, 8}, {repeat('a', 50) + repeat('b', 29)}, 51, 1},
+        EditCase{
+            "BackspaceJoins", "abc\r\ndef\r\nghi\r\n", {X + kDown, 8}, {"abcdef", "ghi"}, 4, 1},
+        EditCase{"JoinBeyond79Cut",
+                 repeat('a', 50) + "\r\n" + repeat('b', 50) + "\r\n",
+                 {X + kDown, 8},
+                 {repeat('a', 50) + repeat('b', 29)},
+                 51,
+                 1},
         EditCase{"BackspaceFirstLineNothing", "abc\r\n", {8}, {"abc"}, 1, 1},
         EditCase{"EnterAtColumn1", "abc\r\n", {13}, {"", "abc"}, 1, 2},
         EditCase{"EnterBehindEnd", "abc\r\n", rights(6, {13}), {"abc", ""}, 1, 2},
@@ -71,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlYOnlyLine", "abc\r\n", {25}, {""}, 1, 1},
         EditCase{"CtrlYFirstLine", "a\r\nb\r\nc\r\n", {X + kEnd, 25}, {"b", "c"}, 2, 1},
         EditCase{"CtrlYMiddleLine", "a\r\nb\r\nc\r\n", {X + kDown, 25}, {"a", "c"}, 1, 2},
-        EditCase{"CtrlYLastLineMovesUp", "a\r\nb\r\nc\r\n", {X + kDown, X + kDown, 25}, {"a", "b"}, 1, 2},
+        EditCase{"CtrlYLastLineMovesUp",
+                 "a\r\nb\r\nc\r\n",
+                 {X + kDown, X + kDown, 25},
+                 {"a", "b"},
+                 1,
+                 2},
         EditCase{"ControlCodeStored", "", {1, 7}, {"\x01\x07 "}, 3, 1}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 

@@ -12,6 +12,7 @@ namespace editor {
 namespace {
 
 using testing::EditorTest;
+using testing::repeat;
 
 constexpr int X = 0x100;  // marks an extended key in a key list
 
@@ -22,6 +23,10 @@ struct DispatchCase {
   int column;
   int row;
 };
+
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyDispatch : public EditorTest, public ::testing::WithParamInterface<DispatchCase> {};
 

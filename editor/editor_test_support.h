@@ -15,7 +15,9 @@
 
 namespace editor::testing {
 
-inline std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+inline std::string repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
 
 class EditorTest : public ::testing::Test {
  protected:

@@ -1,13 +1,12 @@
 #include "file_io.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "editor_test_support.h"
 
@@ -22,6 +21,10 @@ struct RoundTrip {
   std::string on_disk;
   std::string saved;
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FileRoundTrip : public EditorTest, public ::testing::WithParamInterface<RoundTrip> {};
 
@@ -41,19 +44,26 @@ std::string all_bytes_but_line_ends() {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FileRoundTrip,
-    ::testing::Values(
-        RoundTrip{"CrLf", "a\r\nb\r\n", "a\r\nb\x1a"},
-        RoundTrip{"NoFinalLineEnd", "a\r\nb", "a\r\nb\x1a"},
-        RoundTrip{"EndsWithEmptyLine", "a\r\n\r\n", "a\r\n\x1a"},
-        RoundTrip{"LoneLfStaysInLine", "a\nb\r\nc\n", "a\nb\r\nc\n\x1a"},
-        RoundTrip{"LoneCrEndsLine", "a\rb\r\n", "a\r\nb\x1a"},
-        RoundTrip{"TabKept", "\tx\ty\r\n", "\tx\ty\x1a"},
-        RoundTrip{"CtrlZInTheMiddle", "a\r\nb\x1a" "c\r\nd\r\n", "a\r\nb\x1a"},
-        RoundTrip{"LongLineCut", repeat('L', 100) + "\r\nnext\r\n", repeat('L', 79) + "\r\nnext\x1a"},
-        RoundTrip{"EmptyFile", "", " \x1a"},
-        RoundTrip{"CtrlZFirst", "\x1a" "abc", " \x1a"},
-        RoundTrip{"BytesUnconverted", all_bytes_but_line_ends() + "\r\n\xe2\x94\x80\r\n",
-                  all_bytes_but_line_ends() + "\r\n\xe2\x94\x80\x1a"}),
+    ::testing::Values(RoundTrip{"CrLf", "a\r\nb\r\n", "a\r\nb\x1a"},
+                      RoundTrip{"NoFinalLineEnd", "a\r\nb", "a\r\nb\x1a"},
+                      RoundTrip{"EndsWithEmptyLine", "a\r\n\r\n", "a\r\n\x1a"},
+                      RoundTrip{"LoneLfStaysInLine", "a\nb\r\nc\n", "a\nb\r\nc\n\x1a"},
+                      RoundTrip{"LoneCrEndsLine", "a\rb\r\n", "a\r\nb\x1a"},
+                      RoundTrip{"TabKept", "\tx\ty\r\n", "\tx\ty\x1a"},
+                      RoundTrip{"CtrlZInTheMiddle",
+                                "a\r\nb\x1a"
+                                "c\r\nd\r\n",
+                                "a\r\nb\x1a"},
+                      RoundTrip{"LongLineCut", repeat('L', 100) + "\r\nnext\r\n",
+                                repeat('L', 79) + "\r\nnext\x1a"},
+                      RoundTrip{"EmptyFile", "", " \x1a"},
+                      RoundTrip{"CtrlZFirst",
+                                "\x1a"
+                                "abc",
+                                " \x1a"},
+                      RoundTrip{"BytesUnconverted",
+                                all_bytes_but_line_ends() + "\r\n\xe2\x94\x80\r\n",
+                                all_bytes_but_line_ends() + "\r\n\xe2\x94\x80\x1a"}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
 
 TEST_F(EditorTest, OneEmptyLineIsSavedAsCtrlZAlone) {
@@ -102,7 +112,7 @@ TEST_F(EditorTest, CtrlKWithThreeLineFileOnLine5) {
 
 TEST_F(EditorTest, CtrlKLowerRAndCtrlRInsertToo) {
   dos::testing::write_file("ins.txt", "i\r\n");
-  for (int second : {'r', 18}) {
+  for (int second : {int{'r'}, 18}) {
     key(11);
     key(second);
     con.keys("ins.txt");

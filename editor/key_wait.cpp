@@ -125,7 +125,9 @@ bool write_rescue_copy() {
   return ok;
 }
 
-int pending_end_signal() { return g_pending; }
+int pending_end_signal() {
+  return g_pending;
+}
 
 void act_on_pending_signal() {
   if (g_armed != 0 && g_pending != 0) rescue_and_end(g_pending);

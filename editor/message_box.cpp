@@ -24,9 +24,13 @@ void shadow_colours() {
 }
 
 // A run of blanks, never longer than 77 cells.
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(std::clamp(n, 0, 77)), ' '); }
+std::string blanks(int n) {
+  return std::string(static_cast<std::size_t>(std::clamp(n, 0, 77)), ' ');
+}
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), c); }
+std::string repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(std::max(n, 0)), c);
+}
 
 }  // namespace
 

@@ -8,7 +8,8 @@ namespace editor {
 namespace {
 
 std::string cells(const dos::HeadlessConsole& con, int column, int row, int n) {
-  return con.row_text(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(n));
+  return con.row_text(row).substr(static_cast<std::size_t>(column - 1),
+                                  static_cast<std::size_t>(n));
 }
 
 std::string framed(int w, char left, char fill, char right) {

@@ -69,9 +69,13 @@ void tab_right() {
   if (state.cursor_column < 73) state.cursor_column += 7;
 }
 
-void line_home() { state.cursor_column = 1; }
+void line_home() {
+  state.cursor_column = 1;
+}
 
-void line_end() { state.cursor_column = state.current_line->length + 1; }
+void line_end() {
+  state.cursor_column = state.current_line->length + 1;
+}
 
 void page_down() {
   for (int i = 0; i < kTextRows; ++i) cursor_down();

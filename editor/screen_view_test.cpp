@@ -27,17 +27,21 @@ TEST_F(EditorTest, PgDnFromRow1MovesTwentyThreeLinesThenAPage) {
   EXPECT_FALSE(resume());
   EXPECT_EQ(state.top_line->str(), "25");
   EXPECT_EQ(state.current_line->str(), "47");
+  // PgUp mirrors it: 22 steps reach text row 1, the 23rd scrolls back one line.
   ext(kPgUp);
   EXPECT_FALSE(resume());
   EXPECT_EQ(state.cursor_row, 1);
-  EXPECT_EQ(state.top_line->str(), "25");
+  EXPECT_EQ(state.top_line->str(), "24");
   ext(kPgUp);
   EXPECT_FALSE(resume());
-  EXPECT_EQ(state.top_line->str(), "2");
-  ext(kUp, 2);  // the second Up on the first line does nothing
+  EXPECT_EQ(state.top_line->str(), "1");
+  mark(40, 10);
+  ext(kUp, 2);  // Up on the first line changes and draws nothing
+  ext(kPgUp);
   EXPECT_FALSE(resume());
   EXPECT_EQ(state.top_line->str(), "1");
   EXPECT_EQ(state.cursor_row, 1);
+  EXPECT_EQ(at(40, 10), '#');
 }
 
 TEST_F(EditorTest, DownOnTheLastLineDoesNothing) {
@@ -79,10 +83,9 @@ TEST_F(EditorTest, TabStopsAndLeftAtColumn1) {
   EXPECT_EQ(visited, (std::vector<int>{8, 15, 22, 29, 36, 43, 50, 57, 64, 71, 78, 78, 78}));
   EXPECT_EQ(lines(), std::vector<std::string>{"abc"});
   ext(kLeft, 5);
-  ext(kRight);
-  key(9);  // from 74 no Tab stop lies ahead
+  key(9);  // from 73 on no Tab stop lies ahead
   EXPECT_FALSE(resume());
-  EXPECT_EQ(state.cursor_column, 74);
+  EXPECT_EQ(state.cursor_column, 73);
   ext(kHome);
   ext(kLeft);
   EXPECT_FALSE(resume());

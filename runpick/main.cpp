@@ -1,7 +1,8 @@
-// runpick: placeholder until the program lands.
-#include <cstdio>
+#include "dos_env.h"
+#include "dos_error.h"
+#include "runpick_main.h"
 
-int main() {
-  std::puts("runpick: not built yet");
-  return 0;
+int main(int argc, char** argv) {
+  dos::init_params(argc, argv);
+  return dos::run_main(runpick::runpick_main);
 }

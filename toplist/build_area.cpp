@@ -7,7 +7,7 @@
 #include "dos_find.h"
 #include "dos_path.h"
 #include "list_io.h"
-#include "list_lines.h"
+#include "list_rewrite.h"
 #include "list_scan.h"
 #include "output.h"
 #include "safe_replace.h"
@@ -45,21 +45,6 @@ void copy_block(ListWriter& temp) {
   top.close();
 }
 
-// The second pass: the list line for line, each old block replaced by FILES.TOP.
-void rewrite_list(ListReader& list, ListWriter& temp) {
-  for (;;) {
-    const std::string_view line = list.read_line();
-    if (is_opening_line(line)) {
-      const bool ended = skip_old_block(list);
-      copy_block(temp);
-      if (ended) break;
-      continue;
-    }
-    temp.write_line(line);
-    if (list.at_eof()) break;
-  }
-}
-
 }  // namespace
 
 void build_area(std::string_view line_prefix) {
@@ -86,10 +71,13 @@ void build_area(std::string_view line_prefix) {
   top.close();
   list.close();
 
+  const ListReader::Identity scanned = list.identity();
   list.open(list_path, list_name);
   ListWriter temp;
   temp.create(kTempName, kTempName);
-  rewrite_list(list, temp);
+  // A list that changed since the scan goes through line by line from its start.
+  const edit_span edits = list.identity() == scanned ? totals.edits : whole_list();
+  rewrite_list(list, temp, edits, [&temp] { copy_block(temp); });
   temp.close();
   list.close();
 

@@ -23,7 +23,9 @@ using testing::eq;
 using testing::expected_block;
 using testing::ranked;
 
-bool exists(const char* name) { return ::access(name, F_OK) == 0; }
+bool exists(const char* name) {
+  return ::access(name, F_OK) == 0;
+}
 
 class BuildArea : public ::testing::Test {
  protected:
@@ -62,8 +64,9 @@ TEST_F(BuildArea, WritesTheExactBlockIntoFilesTop) {
   std::vector<std::string> eleven;
   std::vector<std::string> top_ten;
   for (int c : {31, 2, 47, 15, 88, 60, 9, 74, 23, 55, 41}) {
-    eleven.push_back("F" + std::to_string(c) + ".ZIP" + std::string(12 - 5 - std::to_string(c).size(), ' ') +
-                     " [" + (c < 10 ? "0" : "") + std::to_string(c) + "] file");
+    eleven.push_back("F" + std::to_string(c) + ".ZIP" +
+                     std::string(12 - 5 - std::to_string(c).size(), ' ') + " [" +
+                     (c < 10 ? "0" : "") + std::to_string(c) + "] file");
   }
   // Highest first; 2 is the lowest and goes.
   for (int c : {88, 74, 60, 55, 47, 41, 31, 23, 15, 9}) {
@@ -79,12 +82,14 @@ TEST_F(BuildArea, WritesTheExactBlockIntoFilesTop) {
        3,
        0},
       {"eleven distinct counters", "", eleven, top_ten, 11, 445},
-      {"equal counters: later first", "   ",
+      {"equal counters: later first",
+       "   ",
        {"A.ZIP        [05] a", "B.ZIP        [07] b", "C.ZIP        [05] c"},
        {"B.ZIP        [07] b", "C.ZIP        [05] c", "A.ZIP        [05] a"},
        3,
        17},
-      {"a long entry shows its first 79 characters", "",
+      {"a long entry shows its first 79 characters",
+       "",
        {long_entry, " " + std::string(300, 'c')},
        {long_entry.substr(0, 79)},
        1,
@@ -93,7 +98,8 @@ TEST_F(BuildArea, WritesTheExactBlockIntoFilesTop) {
   for (const BlockCase& c : cases) {
     write_file("FILES.BBS", crlf(c.list));
     build_area(c.prefix);
-    EXPECT_EQ(read_file("FILES.TOP"), expected_block(ranked(c.prefix, c.shown), c.files, c.downloads))
+    EXPECT_EQ(read_file("FILES.TOP"),
+              expected_block(ranked(c.prefix, c.shown), c.files, c.downloads))
         << c.what;
   }
 }
@@ -143,7 +149,8 @@ TEST_F(BuildArea, ReplacesEveryOldBlockWithTheNewOne) {
 }
 
 TEST_F(BuildArea, UnclosedBlockTakesTheRestOfTheList) {
-  write_file("FILES.BBS", "A.ZIP        [02] a\r\n \xC9\xCD[ToP]\xCD old\r\nB.ZIP        [50] b\r\n");
+  write_file("FILES.BBS",
+             "A.ZIP        [02] a\r\n \xC9\xCD[ToP]\xCD old\r\nB.ZIP        [50] b\r\n");
   build_area("");
   const std::string block = expected_block(ranked("", {"A.ZIP        [02] a"}), 1, 2);
   EXPECT_EQ(read_file("FILES.BBS"), "A.ZIP        [02] a\r\n" + block);
@@ -157,10 +164,10 @@ TEST_F(BuildArea, ListWithoutBlockComesBackLineForLine) {
   const std::string long_line(300, 'x');
   const std::vector<Case> cases = {
       {"A.ZIP        [04] a\r\n desc\r\n", "A.ZIP        [04] a\r\n desc\r\n"},
-      {"", "\r\n"},                                          // an empty list: one empty line
-      {"A\r\nB", "A\r\nB\r\n"},                              // the last line gets its end
-      {"A\rB\r\n", "A\r\nB\r\n"},                            // CR alone ends a line
-      {"A\r\n\x1aJUNK", "A\r\n"},                            // Ctrl-Z ends the list
+      {"", "\r\n"},                                             // an empty list: one empty line
+      {"A\r\nB", "A\r\nB\r\n"},                                 // the last line gets its end
+      {"A\rB\r\n", "A\r\nB\r\n"},                               // CR alone ends a line
+      {"A\r\n\x1aJUNK", "A\r\n"},                               // Ctrl-Z ends the list
       {long_line + "\r\n", long_line.substr(0, 255) + "\r\n"},  // cut to 255
   };
   for (const Case& c : cases) {

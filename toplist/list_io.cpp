@@ -33,13 +33,21 @@ void ListReader::open(const std::string& host_path, const std::string& dos_name)
   close();
   name_ = dos_name;
   pos_ = end_ = 0;
+  base_ = file_pos_ = line_start_ = 0;
   ended_ = false;
-  skip_lf_ = false;
+  skip_lf_ = line_cut_ = line_cr_ = line_lf_ = false;
+  identity_ = Identity{};
   fd_ = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     ended_ = true;
     report_errno(dos::kFileNotFound, "open", name_);
     return;
+  }
+  struct stat st;
+  if (::fstat(fd_, &st) == 0) {
+    identity_.size = static_cast<std::uint64_t>(st.st_size);
+    identity_.mtime_ns =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
   // The list is read once from start to end.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -47,6 +55,7 @@ void ListReader::open(const std::string& host_path, const std::string& dos_name)
 
 void ListReader::fill() {
   pos_ = end_ = 0;
+  base_ = file_pos_;
   if (ended_ || fd_ < 0) {
     ended_ = true;
     return;
@@ -61,6 +70,7 @@ void ListReader::fill() {
     return;
   }
   end_ = static_cast<std::size_t>(got);
+  file_pos_ += end_;
   // Ctrl-Z ends the file: nothing behind it is read.
   if (const void* z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
@@ -79,23 +89,51 @@ bool ListReader::has_data() {
 void ListReader::skip_pending_lf() {
   if (!skip_lf_) return;
   skip_lf_ = false;
-  if (has_data() && buffer_[pos_] == '\n') ++pos_;
+  line_lf_ = has_data() && buffer_[pos_] == '\n';
+  if (line_lf_) ++pos_;
+}
+
+std::uint64_t ListReader::offset() {
+  skip_pending_lf();
+  return base_ + pos_;
+}
+
+bool ListReader::line_is_plain() {
+  skip_pending_lf();
+  return line_cr_ && line_lf_ && !line_cut_;
+}
+
+void ListReader::seek(std::uint64_t offset) {
+  if (fd_ < 0) return;
+  pos_ = end_ = 0;
+  base_ = file_pos_ = offset;
+  ended_ = false;
+  skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ended_ = true;
+    report_errno(dos::kReadError, "seek", name_);
+  }
 }
 
 std::string_view ListReader::read_line() {
   skip_pending_lf();
+  line_start_ = base_ + pos_;
+  line_cr_ = line_lf_ = line_cut_ = false;
   if (!has_data()) return {};
+  line_start_ = base_ + pos_;
   const char* start = buffer_.data() + pos_;
   std::size_t avail = end_ - pos_;
   if (const void* cr = std::memchr(start, '\r', avail)) {
     // The whole line lies in the buffer.
     const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
     pos_ += length + 1;
-    skip_lf_ = true;
+    skip_lf_ = line_cr_ = true;
+    line_cut_ = length > kLineCapacity;
     return {start, std::min(length, kLineCapacity)};
   }
   // The line runs over the end of the buffer: keep its first 255 characters aside and
   // skip the rest up to its CR or the end of the file.
+  std::uint64_t total = avail;
   long_line_.assign(start, std::min(avail, kLineCapacity));
   pos_ = end_;
   while (has_data()) {
@@ -104,16 +142,18 @@ std::string_view ListReader::read_line() {
     const void* cr = std::memchr(start, '\r', avail);
     const std::size_t length =
         cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : avail;
+    total += length;
     if (long_line_.size() < kLineCapacity) {
       long_line_.append(start, std::min(length, kLineCapacity - long_line_.size()));
     }
     if (cr) {
       pos_ += length + 1;
-      skip_lf_ = true;
+      skip_lf_ = line_cr_ = true;
       break;
     }
     pos_ = end_;
   }
+  line_cut_ = total > kLineCapacity;
   return long_line_;
 }
 
@@ -130,6 +170,52 @@ void ListReader::close() {
   pos_ = end_ = 0;
   ended_ = true;
   skip_lf_ = false;
+}
+
+void ListWriter::copy_from(int from, std::uint64_t offset, std::uint64_t length,
+                           const std::string& from_name) {
+  if (failed_ || fd_ < 0 || length == 0) return;
+  flush();
+  // The kernel copies the bytes without bringing them through this process.
+  off_t in = static_cast<off_t>(offset);
+  while (length > 0 && !failed_) {
+    const ssize_t put = ::copy_file_range(from, &in, fd_, nullptr, length, 0);
+    if (put > 0) {
+      length -= static_cast<std::uint64_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) {
+      // The file is shorter than it was: it ends early.
+      failed_ = true;
+      dos::report_io_error(dos::kReadError, "read " + from_name);
+      return;
+    }
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == EIO) {
+      failed_ = true;
+      report_errno(dos::kWriteError, "write", name_);
+      return;
+    }
+    break;  // no kernel copy between these files: copy through the buffer below
+  }
+  while (length > 0 && !failed_) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer_.size()));
+    const ssize_t got = ::pread(from, buffer_.data(), want, in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed_ = true;
+      if (got < 0) {
+        report_errno(dos::kReadError, "read", from_name);
+      } else {
+        dos::report_io_error(dos::kReadError, "read " + from_name);
+      }
+      return;
+    }
+    write_through(buffer_.data(), static_cast<std::size_t>(got));
+    in += got;
+    length -= static_cast<std::uint64_t>(got);
+  }
 }
 
 ListWriter::ListWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 2)) {}

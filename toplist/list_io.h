@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,30 @@ class ListReader {
   bool is_open() const { return fd_ >= 0; }
 
   // The next line, cut to 255 characters. The view stays valid until the next call
-  // of read_line() or at_eof().
+  // of read_line(), at_eof(), offset() or line_is_plain().
   std::string_view read_line();
   // True when nothing more can be read. Call it after handling the line just read.
   bool at_eof();
+
+  // The byte offset in the file of the line just read, and of what follows it.
+  std::uint64_t line_start() const { return line_start_; }
+  std::uint64_t offset();
+  // True when the line just read comes back byte for byte when it is written: it
+  // ended with CR LF and was not cut.
+  bool line_is_plain();
+
+  // Goes on reading at `offset`, which must be the start of a line.
+  void seek(std::uint64_t offset);
+
+  // What identifies the opened file's contents: size and modification time.
+  struct Identity {
+    std::uint64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  const Identity& identity() const { return identity_; }
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
 
   void close();
 
@@ -46,11 +67,18 @@ class ListReader {
   std::vector<char> buffer_;
   std::string long_line_;  // a line that runs over the end of the buffer
   std::string name_;
+  Identity identity_;
   int fd_ = -1;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  bool ended_ = false;   // no more data will come from the file
+  std::uint64_t base_ = 0;      // file offset of buffer_[0]
+  std::uint64_t file_pos_ = 0;  // file offset of the next read
+  std::uint64_t line_start_ = 0;
+  bool ended_ = false;    // no more data will come from the file
   bool skip_lf_ = false;  // the last line ended with CR: an LF next belongs to it
+  bool line_cut_ = false;
+  bool line_cr_ = false;  // the last line ended with CR
+  bool line_lf_ = false;  // ... and an LF followed
 };
 
 class ListWriter {
@@ -67,6 +95,10 @@ class ListWriter {
 
   void write(std::string_view text);
   void write_line(std::string_view text);  // text, CR, LF
+  // Appends `length` bytes of the file `from` (read from `offset` on) unchanged;
+  // `from_name` names it in reports.
+  void copy_from(int from, std::uint64_t offset, std::uint64_t length,
+                 const std::string& from_name);
 
   // Writes what is buffered and closes; a failure is reported here.
   void close();

@@ -41,10 +41,12 @@ TEST(ListReader, FollowsTheDosLineRulesAtEveryBufferSize) {
       {"a", {"a"}},
       {"a\r\nb", {"a", "b"}},
       {"a\r\n\r\n", {"a", ""}},
-      {"a\rb\r", {"a", "b"}},                     // lone CR ends a line
-      {"a\nb\r\n", {"a\nb"}},                     // lone LF is a character
+      {"a\rb\r", {"a", "b"}},  // lone CR ends a line
+      {"a\nb\r\n", {"a\nb"}},  // lone LF is a character
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"a\r\nb\x1a" "c\r\n", {"a", "b"}},          // Ctrl-Z ends the file
+      {"a\r\nb\x1a"
+       "c\r\n",
+       {"a", "b"}},  // Ctrl-Z ends the file
       {"a\r\n\x1a", {"a"}},
       {"\x1a", {""}},
       {long_line + "\r\nz\r\n", {long_line.substr(0, 255), "z"}},

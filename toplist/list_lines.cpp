@@ -2,9 +2,13 @@
 
 namespace toplist {
 
-bool is_opening_line(std::string_view line) { return line.starts_with(kOpeningMarker); }
+bool is_opening_line(std::string_view line) {
+  return line.starts_with(kOpeningMarker);
+}
 
-bool is_closing_line(std::string_view line) { return line.starts_with(kClosingMarker); }
+bool is_closing_line(std::string_view line) {
+  return line.starts_with(kClosingMarker);
+}
 
 bool is_entry_line(std::string_view line) {
   return !line.empty() && line[0] != ' ' && line[0] != '+';

@@ -17,12 +17,12 @@ TEST(DownloadCounter, ReadsOnlyTwoDigitsInColumns14To17OfALongerLine) {
       {"TOOL.ZIP     [07] A tool", 7},
       {"TOOL.ZIP     [99] A tool", 99},
       {"TOOL.ZIP     [00] Fresh upload", 0},
-      {"TOOL.ZIP     [42]x", 42},              // 18 characters: just long enough
-      {"TOOL.ZIP     [42]", -1},               // ends at column 17
-      {"TOOL.ZIP     [4 ] One digit", -1},     // one digit and a blank
+      {"TOOL.ZIP     [42]x", 42},               // 18 characters: just long enough
+      {"TOOL.ZIP     [42]", -1},                // ends at column 17
+      {"TOOL.ZIP     [4 ] One digit", -1},      // one digit and a blank
       {"TOOL.ZIP     [123] Three digits", -1},  // "]" not in column 17
-      {"TOOL.ZIP      [12] Shifted", -1},      // bracket in column 15
-      {"TOOL.ZIP    [12]  Shifted", -1},       // bracket in column 13
+      {"TOOL.ZIP      [12] Shifted", -1},       // bracket in column 15
+      {"TOOL.ZIP    [12]  Shifted", -1},        // bracket in column 13
       {"TOOL.ZIP     (12) Parens", -1},
       {"TOOL.ZIP     [1a] Letter", -1},
       {"TOOL.ZIP     [a1] Letter", -1},
@@ -41,7 +41,7 @@ TEST(Markers, MatchTheFirstNineBytesExactly) {
   // One character off each time.
   EXPECT_FALSE(is_opening_line("\xC9\xCD[ToP]\xCD\xCD"));   // leading blank removed
   EXPECT_FALSE(is_opening_line(" \xC9\xCD[TOP]\xCD\xCD"));  // other case
-  EXPECT_FALSE(is_opening_line(" \xC9\xCD[ToP]"));         // only eight characters
+  EXPECT_FALSE(is_opening_line(" \xC9\xCD[ToP]"));          // only eight characters
   EXPECT_FALSE(is_opening_line(" \xC9\xCD[ToP]-"));
   EXPECT_FALSE(is_closing_line(" \xCD\xCD[ToP]"));
   EXPECT_FALSE(is_closing_line(" \xCD\xCD[top]\xCD"));

@@ -1,8 +1,21 @@
 #include "list_scan.h"
 
+#include <algorithm>
+
 #include "list_lines.h"
 
 namespace toplist {
+namespace {
+
+void note_edit(edit_span& edits, std::uint64_t begin, std::uint64_t end) {
+  if (!edits.any) {
+    edits.any = true;
+    edits.begin = begin;
+  }
+  edits.end = std::max(edits.end, end);
+}
+
+}  // namespace
 
 bool skip_old_block(ListReader& list) {
   // The closing test starts with the line behind the opening line; nothing else in
@@ -17,8 +30,11 @@ scan_totals scan_list(ListReader& list, top_table& table) {
   scan_totals totals;
   for (;;) {
     const std::string_view line = list.read_line();
+    const std::uint64_t start = list.line_start();
     if (is_opening_line(line)) {
-      if (skip_old_block(list)) break;
+      const bool ended = skip_old_block(list);
+      note_edit(totals.edits, start, list.offset());
+      if (ended) break;
       continue;
     }
     if (is_entry_line(line)) {
@@ -29,8 +45,10 @@ scan_totals scan_list(ListReader& list, top_table& table) {
         table.rank_entry(static_cast<unsigned>(counter), line);
       }
     }
+    if (!list.line_is_plain()) note_edit(totals.edits, start, list.offset());
     if (list.at_eof()) break;
   }
+  totals.edits.list_end = list.offset();
   return totals;
 }
 

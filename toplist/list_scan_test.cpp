@@ -33,14 +33,14 @@ std::string join(const std::vector<std::string>& lines) {
 TEST(ScanList, CountsEntryLinesOutsideBlocks) {
   const std::vector<ScanCase> cases = {
       {"continuations and headings",
-       {"--- Games ---", "A.ZIP        [03] game", " more about A", "+ and more",
-        "* star heading", "", "B.ZIP        no counter"},
+       {"--- Games ---", "A.ZIP        [03] game", " more about A", "+ and more", "* star heading",
+        "", "B.ZIP        no counter"},
        4,
        3,
        {"A.ZIP        [03] game"}},
       {"an old block is passed over",
-       {"A.ZIP        [02] a", kOpen, "OLD.ZIP      [50] old ranked", "X.ZIP        [40] x",
-        kClose, "B.ZIP        [05] b"},
+       {"A.ZIP        [02] a", kOpen, "OLD.ZIP      [50] old ranked", "X.ZIP        [40] x", kClose,
+        "B.ZIP        [05] b"},
        2,
        7,
        {"B.ZIP        [05] b", "A.ZIP        [02] a"}},
@@ -60,7 +60,10 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
        1,
        1,
        {"A.ZIP        [01] a"}},
-      {"a closing line outside a block is a continuation", {kClose, "A.ZIP        [01] a"}, 1, 1,
+      {"a closing line outside a block is a continuation",
+       {kClose, "A.ZIP        [01] a"},
+       1,
+       1,
        {"A.ZIP        [01] a"}},
       {"markers one character off are ordinary lines",
        {kOpen.substr(1), "A.ZIP        [02] a", " \xC9\xCD[TOP]\xCD", "B.ZIP        [03] b"},
@@ -69,7 +72,10 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
        {"B.ZIP        [03] b", "A.ZIP        [02] a"}},
       {"counter zero is ranked", {"Z.ZIP        [00] new"}, 1, 0, {"Z.ZIP        [00] new"}},
       {"the block ends at the closing line itself",
-       {kOpen, kClose, "A.ZIP        [06] a"}, 1, 6, {"A.ZIP        [06] a"}},
+       {kOpen, kClose, "A.ZIP        [06] a"},
+       1,
+       6,
+       {"A.ZIP        [06] a"}},
   };
   ScopedTempDir dir;
   for (const ScanCase& c : cases) {

@@ -31,6 +31,8 @@ void out_line(std::string_view text) {
   out_text(line);
 }
 
-void set_output_capture(std::string* capture) { g_capture = capture; }
+void set_output_capture(std::string* capture) {
+  g_capture = capture;
+}
 
 }  // namespace toplist

@@ -11,7 +11,9 @@ constexpr char kVertical = '\xBA';     // ║
 constexpr char kBottomLeft = '\xC8';   // ╚
 constexpr char kBottomRight = '\xBC';  // ╝
 
-std::string rule(std::size_t n) { return std::string(n, kDouble); }
+std::string rule(std::size_t n) {
+  return std::string(n, kDouble);
+}
 
 }  // namespace
 

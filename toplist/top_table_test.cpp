@@ -27,10 +27,9 @@ TEST(RankEntry, CounterZeroEntriesComeInReverseAheadOfEmptySlots) {
   table.rank_entry(0, "A");
   table.rank_entry(0, "B");
   table.rank_entry(0, "C");
-  EXPECT_EQ(lines_of(table),
-            (std::vector<std::string>{"C", "B", "A", " [Empty.ToP]", " [Empty.ToP]", " [Empty.ToP]",
-                                      " [Empty.ToP]", " [Empty.ToP]", " [Empty.ToP]",
-                                      " [Empty.ToP]"}));
+  EXPECT_EQ(lines_of(table), (std::vector<std::string>{
+                                 "C", "B", "A", " [Empty.ToP]", " [Empty.ToP]", " [Empty.ToP]",
+                                 " [Empty.ToP]", " [Empty.ToP]", " [Empty.ToP]", " [Empty.ToP]"}));
 }
 
 TEST(RankEntry, KeepsTheTenHighestAndLaterEqualsAhead) {

@@ -65,8 +65,7 @@ bool is_help_request(std::string_view parameter) {
 }
 
 bool is_directory_line(std::string_view line) {
-  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' &&
-         line[2] == '\\';
+  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' && line[2] == '\\';
 }
 
 int toplist_main() {

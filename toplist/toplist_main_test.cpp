@@ -32,7 +32,9 @@ const char kHelp[] =
 
 const char kEntry[] = "A.ZIP        [04] a";
 
-bool exists(const std::string& name) { return ::access(name.c_str(), F_OK) == 0; }
+bool exists(const std::string& name) {
+  return ::access(name.c_str(), F_OK) == 0;
+}
 
 class ToplistMain : public ::testing::Test {
  protected:
@@ -58,9 +60,8 @@ class ToplistMain : public ::testing::Test {
 
 TEST(LinePrefix, ComesFromTheSecondAndThirdCharacters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/T", "   "},  {"/Ts", " s "}, {"-tX", " X "}, {"xT!", " ! "}, {"/Tabc", " a "},
-      {"/", ""},     {"", ""},       {"/X", ""},    {"T", ""},      {"@Tlist", " l "},
-      {"@list", ""},
+      {"/T", "   "}, {"/Ts", " s "}, {"-tX", " X "}, {"xT!", " ! "},    {"/Tabc", " a "}, {"/", ""},
+      {"", ""},      {"/X", ""},     {"T", ""},      {"@Tlist", " l "}, {"@list", ""},
   };
   for (const auto& [parameter, prefix] : cases) {
     EXPECT_EQ(line_prefix_for(parameter), prefix) << parameter;

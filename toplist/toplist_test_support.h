@@ -8,7 +8,9 @@
 
 namespace toplist::testing {
 
-inline std::string eq(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
+inline std::string eq(int n) {
+  return std::string(static_cast<std::size_t>(n), '\xCD');
+}
 
 // Today as the statistic writes it: day.month.year without fill.
 inline std::string today() {

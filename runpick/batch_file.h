@@ -1,0 +1,37 @@
+// The batch file that runpick writes in the current directory: created new and
+// exclusive, never through a symbolic link and never over a file that another user
+// or a link put in its place; lines end with CR LF. Every failure is fatal with the
+// "Runtime error" report; a file left half-written by a failed write is removed, so
+// it can never run.
+#pragma once
+
+#include <string>
+
+namespace runpick {
+
+constexpr const char* kBatchFileName = "RUNPICK.BAT";
+
+class BatchFile {
+ public:
+  BatchFile() = default;
+  ~BatchFile();  // closes without a report (only on the way out of a failure)
+  BatchFile(const BatchFile&) = delete;
+  BatchFile& operator=(const BatchFile&) = delete;
+
+  // Creates `name` (a host path as spelt); fatal when it exists in any form.
+  void create(const std::string& name);
+  // Writes `text` and CR LF.
+  void write_line(const std::string& text);
+  // Puts everything on the disk and closes the file.
+  void close();
+
+ private:
+  void flush();
+  [[noreturn]] void fail(int err, const char* what);
+
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+};
+
+}  // namespace runpick

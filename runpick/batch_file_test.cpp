@@ -1,0 +1,83 @@
+#include "batch_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dos_error.h"
+#include "test_support.h"
+
+namespace runpick {
+namespace {
+
+// Runs `body`, which must end the program with a fatal report; gives the exit code and
+// the report.
+template <typename Body>
+std::pair<int, std::string> fatal_of(Body body) {
+  ::testing::internal::CaptureStderr();
+  int code = -1;
+  try {
+    body();
+  } catch (const dos::ProgramExit& e) {
+    code = e.code;
+  }
+  return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST(BatchFileTest, WritesLinesWithCrLf) {
+  dos::testing::ScopedTempDir dir;
+  BatchFile batch;
+  batch.create(kBatchFileName);
+  batch.write_line("cd \\TOOLS");
+  batch.write_line("");
+  batch.write_line(std::string(20000, 'x'));  // past the buffer
+  batch.close();
+  EXPECT_EQ(dos::testing::read_file("RUNPICK.BAT"),
+            "cd \\TOOLS\r\n\r\n" + std::string(20000, 'x') + "\r\n");
+}
+
+TEST(BatchFileTest, NeverOpensWhatIsAlreadyThere) {
+  dos::testing::ScopedTempDir dir;
+  // A file, a link to a file, and a link to nothing: none is followed or overwritten.
+  dos::testing::write_file("RUNPICK.BAT", "theirs\r\n");
+  auto [code, report] = fatal_of([] { BatchFile().create(kBatchFileName); });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(report, "Runtime error 5 at create RUNPICK.BAT.\n");
+  EXPECT_EQ(dos::testing::read_file("RUNPICK.BAT"), "theirs\r\n");
+
+  ::unlink("RUNPICK.BAT");
+  dos::testing::write_file("victim", "keep");
+  ASSERT_EQ(::symlink("victim", "RUNPICK.BAT"), 0);
+  EXPECT_NE(fatal_of([] { BatchFile().create(kBatchFileName); }).first, -1);
+  EXPECT_EQ(dos::testing::read_file("victim"), "keep");
+
+  ::unlink("RUNPICK.BAT");
+  ASSERT_EQ(::symlink("planted", "RUNPICK.BAT"), 0);
+  EXPECT_NE(fatal_of([] { BatchFile().create(kBatchFileName); }).first, -1);
+  EXPECT_NE(::access("planted", F_OK), 0);
+}
+
+TEST(BatchFileTest, AFailedWriteLeavesNoFile) {
+  dos::testing::ScopedTempDir dir;
+  // A file-size limit makes the write fail after its first bytes.
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto [code, report] = fatal_of([&old_limit] {
+    BatchFile batch;
+    batch.create(kBatchFileName);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 10;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    batch.write_line("echo a command longer than the limit");
+    batch.close();
+  });
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(report, "Runtime error 101 at write RUNPICK.BAT.\n");
+  EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
+}
+
+}  // namespace
+}  // namespace runpick

@@ -1,0 +1,54 @@
+#include "batch_screen.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "command.h"
+#include "console.h"
+#include "headless_console.h"
+
+namespace runpick {
+namespace {
+
+bool on_terminal() {
+  return dynamic_cast<dos::HeadlessBackend*>(&dos::console().backend()) == nullptr &&
+         ::isatty(STDOUT_FILENO) == 1;
+}
+
+void write_terminal(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that takes nothing leaves the screen as it is
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void before_child() {
+  if (!dos::console_active()) return;
+  dos::console().suspend();
+  // White (bright) on black, cursor home, the whole screen erased in those colours.
+  if (on_terminal()) write_terminal("\033[0;97;40m\033[H\033[2J");
+}
+
+void after_child() {
+  if (!dos::console_active()) return;
+  if (on_terminal()) write_terminal("\033[0m");
+  dos::console().resume();
+}
+
+}  // namespace
+
+void clear_for_batch() {
+  dos::text_colour(15);
+  dos::text_background(0);
+  dos::clear_screen();
+  // The console's own hooks only suspend and resume; these do the same around the
+  // clearing of the normal screen.
+  dos::set_child_hooks(before_child, after_child);
+}
+
+}  // namespace runpick

@@ -1,0 +1,35 @@
+#include "menu_help.h"
+
+#include "console.h"
+#include "dos_error.h"
+#include "terminal_console.h"
+
+namespace runpick {
+
+const std::vector<std::string>& menu_help_lines() {
+  static const std::vector<std::string> lines = {
+      "Program menu 1.1  (c) the bbstools authors",
+      "",
+      "NC/VC style and *.MNU compatible program menu.",
+      "Run DOS commands and programs from NC.MNU or VC.MNU",
+      "Without parameters, check actual directory and program",
+      "directory for VC.MNU or NC.MNU",
+      "Optionally run with path and name of menu file: ",
+      "RUNPICK drive:path\\name /F:filename",
+      "",
+      "Made for the sysop who keeps one menu for every tool of the board.",
+      "",
+      "Written by the bbstools authors.",
+      "Reach them through the bbstools project pages and issue tracker.",
+  };
+  return lines;
+}
+
+void show_menu_help() {
+  // Line output meant to stay: the normal screen, not the alternate one.
+  if (!dos::console_active()) dos::configure_terminal({.alternate_screen = false});
+  for (const std::string& line : menu_help_lines()) dos::write_line(line);
+  dos::end_program(8);
+}
+
+}  // namespace runpick

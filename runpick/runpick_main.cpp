@@ -1,0 +1,31 @@
+#include "runpick_main.h"
+
+#include "chooser.h"
+#include "dos_find.h"
+#include "entry_runner.h"
+#include "menu_file.h"
+#include "menu_help.h"
+#include "menu_search.h"
+#include "parameters.h"
+
+namespace runpick {
+
+int runpick_main() {
+  const std::string own_directory = program_directory();
+  const Parameters params = parse_parameters(program_parameters(), dos::file_exists);
+  if (params.help) show_menu_help();
+  const std::string menu_file = find_menu_file(params.menu_file, own_directory, dos::file_exists);
+  if (menu_file.empty()) show_menu_help();
+
+  const std::vector<std::string> entries = read_entries(menu_file);
+  // Without entries nothing is drawn: the terminal is not even set up.
+  if (entries.empty()) return 0;
+  const auto chosen = dos::choose_item(dos::runpick_style(), static_cast<int>(entries.size()),
+                                       [&entries](int k) {
+                                         return entries[static_cast<std::size_t>(k - 1)];
+                                       });
+  if (chosen) run_entry(menu_file, entries[static_cast<std::size_t>(*chosen - 1)], params.macros);
+  return 0;
+}
+
+}  // namespace runpick

@@ -1,0 +1,147 @@
+#!/bin/bash
+# Times toplist on generated file lists against
+#   the floor: cat reading the list twice, cp writing it once, a flush to the disk
+#              (sync FILE) and a rename over the list, as the safe replacement must do;
+#   gawk (and mawk when installed): the same scan, ranking and rewrite as an awk script.
+# and reports peak memory (maximum resident set size) of toplist for each size.
+#
+#   scripts/toplist_bench.sh [SIZE_MB ...]        default: 1 200 1024
+# Environment: TOPLIST_BIN (default: a Release build in build-toplist-bench),
+#   BENCH_DIR (default: $TMPDIR or /tmp), ROUNDS (default 3; the median counts),
+#   AWK_ROUNDS (default 1).
+set -euo pipefail
+export LC_ALL=C
+root=$(cd "$(dirname "$0")/.." && pwd)
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(1 200 1024)
+rounds=${ROUNDS:-3}
+awk_rounds=${AWK_ROUNDS:-1}
+
+if [ -z "${TOPLIST_BIN:-}" ]; then
+  cmake -S "$root" -B "$root/build-toplist-bench" -DCMAKE_BUILD_TYPE=Release -DBBS_TESTS=OFF >/dev/null
+  cmake --build "$root/build-toplist-bench" -j"$(nproc)" --target toplist >/dev/null
+  TOPLIST_BIN=$root/build-toplist-bench/bin/toplist
+fi
+command -v gawk >/dev/null || { echo "gawk is needed (apt-get install gawk)" >&2; exit 1; }
+
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/toplist_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# The peer: what a sysop might write in awk for the same job.
+cat > toplist.awk <<'AWK'
+BEGIN {
+  RS = "\r\n"; ORS = "\r\n"
+  open_mark = " \311\315[ToP]\315"; close_mark = " \315\315[ToP]\315"
+  for (i = 1; i <= 10; i++) { cnt[i] = 0; top[i] = " [Empty.ToP]" }
+  files = 0; downloads = 0; inblock = 0
+  while ((getline l < "FILES.BBS") > 0) {
+    l = substr(l, 1, 255)
+    if (inblock) { if (substr(l, 1, 9) == close_mark) inblock = 0; continue }
+    if (substr(l, 1, 9) == open_mark) { inblock = 1; continue }
+    c = substr(l, 1, 1)
+    if (l == "" || c == " " || c == "+") continue
+    files++
+    if (length(l) > 17 && substr(l, 14, 1) == "[" && substr(l, 17, 1) == "]" &&
+        substr(l, 15, 2) ~ /^[0-9][0-9]$/) {
+      v = substr(l, 15, 2) + 0
+      downloads += v
+      if (v >= cnt[10]) {
+        for (k = 1; cnt[k] > v; k++) ;
+        for (j = 10; j > k; j--) { cnt[j] = cnt[j - 1]; top[j] = top[j - 1] }
+        cnt[k] = v; top[k] = substr(l, 1, 79)
+      }
+    }
+  }
+  close("FILES.BBS")
+  eq = "\315\315\315\315\315\315\315\315\315\315"
+  eq70 = eq eq eq eq eq eq eq
+  blk = " \311\315[ToP]" substr(eq70, 1, 69) "\273" ORS
+  blk = blk " \272                      Top downloaded files of this area                    \272" ORS
+  blk = blk " \310" eq70 "\315\315\315\315\315\274" ORS
+  for (i = 1; i <= 10; i++) blk = blk prefix top[i] ORS
+  blk = blk " \315\315[Area Statistic]" substr(eq70, 1, 59) ORS
+  blk = blk "    Total Files: " files "     Total Downloads: " downloads "     Updated: " today ORS
+  blk = blk " \315\315[ToP]" eq70 ORS
+  printf "%s", blk > "FILES.TOP"
+  close("FILES.TOP")
+  inblock = 0
+  while ((getline l < "FILES.BBS") > 0) {
+    l = substr(l, 1, 255)
+    if (inblock) { if (substr(l, 1, 9) == close_mark) inblock = 0; continue }
+    if (substr(l, 1, 9) == open_mark) { inblock = 1; printf "%s", blk > "FILES.TMP"; continue }
+    print l > "FILES.TMP"
+  }
+  close("FILES.BBS")
+  close("FILES.TMP")
+  system("sync FILES.TMP && mv FILES.TMP FILES.BBS")
+}
+AWK
+
+today=$(date +%-d.%-m.%Y)
+# Wall seconds of one command.
+seconds() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@" >/dev/null
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+floor_run() {
+  cat FILES.BBS >/dev/null
+  cat FILES.BBS >/dev/null
+  cp FILES.BBS FILES.CPY
+  sync FILES.CPY
+  mv FILES.CPY FILES.BBS
+}
+peak_kib() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+  else
+    echo "?"
+  fi
+}
+
+printf '%-8s %9s %9s %7s %9s %8s %9s %8s %10s\n' size floor toplist ratio gawk speedup mawk speedup "peak KiB"
+for mb in "${sizes[@]}"; do
+  avail=$(df -Pk . | awk 'NR == 2 { print $4 }')
+  if [ "$avail" -lt $((mb * 1024 * 5 / 2 + 65536)) ]; then
+    echo "${mb} MB: not enough free space in $work" >&2
+    continue
+  fi
+  sh "$root/scripts/toplist_genlist.sh" FILES.BBS "$mb"
+  cat FILES.BBS >/dev/null
+  # The tools must agree before their times mean anything.
+  "$TOPLIST_BIN" /Ts >/dev/null
+  ours=$(cat FILES.BBS FILES.TOP | md5sum)
+  gawk -v prefix=" s " -v today="$today" -f toplist.awk
+  if [ "$(cat FILES.BBS FILES.TOP | md5sum)" != "$ours" ]; then
+    echo "${mb} MB: gawk's result differs from toplist's" >&2
+    exit 1
+  fi
+  f=() t=()
+  for ((r = 0; r < rounds; r++)); do
+    f+=("$(seconds floor_run)")
+    t+=("$(seconds "$TOPLIST_BIN" /Ts)")
+  done
+  g=()
+  for ((r = 0; r < awk_rounds; r++)); do
+    g+=("$(seconds gawk -v prefix=" s " -v today="$today" -f toplist.awk)")
+  done
+  m=("-")
+  if command -v mawk >/dev/null; then
+    m=()
+    for ((r = 0; r < awk_rounds; r++)); do
+      m+=("$(seconds mawk -v prefix=" s " -v today="$today" -f toplist.awk)")
+    done
+  fi
+  fm=$(median "${f[@]}"); tm=$(median "${t[@]}"); gm=$(median "${g[@]}")
+  mm=$(median "${m[@]}")
+  peak=$(peak_kib "$TOPLIST_BIN" /Ts)
+  ratio=$(awk -v a="$tm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
+  gs=$(awk -v a="$gm" -v b="$tm" 'BEGIN { printf "%.1fx", a / b }')
+  ms=$(awk -v a="$mm" -v b="$tm" 'BEGIN { if (a == "-") print "-"; else printf "%.1fx", a / b }')
+  printf '%-8s %8ss %8ss %7s %8ss %8s %8ss %8s %10s\n' "${mb}MB" "$fm" "$tm" "$ratio" "$gm" "$gs" "$mm" "$ms" "$peak"
+  rm -f FILES.BBS FILES.TOP FILES.TMP FILES.CPY
+done

@@ -1,0 +1,48 @@
+#!/bin/bash
+# The manual pages render without a single warning, with man (in a UTF-8 and in the C
+# locale) and with groff directly (UTF-8 and ASCII devices), and each has the sections a
+# reader looks for.
+set -u
+src=$BBS_SOURCE
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+have_man=0
+have_groff=0
+command -v man >/dev/null 2>&1 && have_man=1
+command -v groff >/dev/null 2>&1 && have_groff=1
+if [ "$have_man" = 0 ] && [ "$have_groff" = 0 ]; then
+  echo "SKIP: neither man nor groff is installed (apt-get install man-db groff-base)"
+  exit 0
+fi
+
+for prog in editor describe runpick areahop toplist; do
+  page=$src/man/$prog.1
+  if [ ! -f "$page" ]; then
+    fail "man/$prog.1 is missing"
+    continue
+  fi
+  if [ "$have_groff" = 1 ]; then
+    for dev in utf8 ascii; do
+      warnings=$(groff -man -T"$dev" -ww -z "$page" 2>&1)
+      [ -z "$warnings" ] || fail "groff -T$dev $prog.1: $warnings"
+    done
+  fi
+  if [ "$have_man" = 1 ]; then
+    for loc in C.UTF-8 C; do
+      text=$(LC_ALL=$loc MANWIDTH=80 man -l "$page" 2>"${TMPDIR:-/tmp}/man_err.$$")
+      warnings=$(cat "${TMPDIR:-/tmp}/man_err.$$")
+      rm -f "${TMPDIR:-/tmp}/man_err.$$"
+      [ -z "$warnings" ] || fail "LC_ALL=$loc man -l $prog.1: $warnings"
+      for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "LINUX ADAPTATIONS" EXAMPLES; do
+        printf '%s\n' "$text" | grep -q "^$section\$" || fail "$prog.1 has no $section section"
+      done
+      printf '%s\n' "$text" | grep -Eq "^ +$prog +- " || fail "$prog.1: NAME does not name $prog"
+      # No rendered line runs past the page width (an unbreakable literal would).
+      long=$(printf '%s\n' "$text" | awk 'length($0) > 80' | head -1)
+      [ -z "$long" ] || fail "$prog.1 ($loc) has a line over 80 columns: $long"
+    done
+  fi
+done
+
+[ "$fails" = 0 ] || exit 1
+echo "release man pages: ok"

@@ -1,0 +1,20 @@
+// The second pass over a file list: writes it back line for line, each old top-ten
+// block (through its closing line, or to the end) replaced by a whole copy of the new
+// block. The parts that the first pass found unchanged are copied as they stand.
+#pragma once
+
+#include <functional>
+
+#include "list_io.h"
+#include "list_scan.h"
+
+namespace toplist {
+
+// `list` is open at its start; `insert_block` writes the new block to `out`.
+void rewrite_list(ListReader& list, ListWriter& out, const edit_span& edits,
+                  const std::function<void()>& insert_block);
+
+// The span that has the whole list go through line by line.
+edit_span whole_list();
+
+}  // namespace toplist
