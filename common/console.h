@@ -38,6 +38,9 @@ struct ScreenState {
 // extended key, kBreakKey for Ctrl-Break.
 constexpr int kExtendedKey = 0x100;
 constexpr int kBreakKey = 0x1000;
+// kSignalKey + N: the terminal hung up (SIGHUP) or the program was told to end
+// (SIGTERM) while a hangup handler is set (see set_hangup_handler).
+constexpr int kSignalKey = 0x2000;
 
 class ConsoleBackend {
  public:
@@ -107,6 +110,18 @@ void set_console(Console* c);
 bool console_active();
 // Restores the terminal if a terminal console was started (every way out calls it).
 void shutdown_console();
+
+// A program that must save its work when the terminal hangs up or it is told to end
+// sets a handler. When one is set, SIGHUP and SIGTERM do not end the program at once:
+// the pending or next key wait restores the terminal, calls `handler(signal)` (an
+// ordinary call, outside signal context, so it may write files), and then the program
+// ends with exit code 128 + signal through end_program. Without a handler the
+// terminal is restored and the signal ends the program with its default action.
+// nullptr removes the handler.
+void set_hangup_handler(void (*handler)(int signal));
+// The handler set, or nullptr.
+using HangupHandler = void (*)(int signal);
+HangupHandler hangup_handler();
 
 // The console operations as the programs name them.
 void goto_xy(int column, int row);

@@ -129,7 +129,7 @@ TEST(ImageSize, UnknownOrTruncatedHeaderLeavesNoBlock) {
 }
 
 TEST(ImageSize, RealExecutableWithBytesBehindIt) {
-  const std::string self = read_file("/proc/self/exe");
+  const std::string self = testing::slurp("/proc/self/exe");
   EXPECT_EQ(image_size_of(self), self.size());
   EXPECT_EQ(image_size_of(self + "help\r\n"), self.size());
 }
@@ -165,7 +165,7 @@ TEST_F(PrintHelp, OtherContentsGoThroughTheConsoleControlCodes) {
 
 TEST_F(PrintHelp, NothingBehindTheImagePrintsNothing) {
   ASSERT_EQ(print(mz_header(0, 1, 512)), 0);
-  ASSERT_EQ(print(read_file("/proc/self/exe")), 0);
+  ASSERT_EQ(print(testing::slurp("/proc/self/exe")), 0);
   EXPECT_EQ(console_.row_text(1), std::string(80, ' '));
   EXPECT_EQ(console_.screen().cursor_column, 1);
   EXPECT_EQ(console_.screen().cursor_row, 1);

@@ -156,7 +156,8 @@ TEST_F(Banner, LongTitleIsCutSoFramesStayOnTheRow) {
   play_banner(std::string(100, 'T'), "1997", "12345678");
   for (const std::string& f : frames_) EXPECT_LE(f.size(), 79u);
   EXPECT_EQ(console_.screen().cursor_row, 2);
-  EXPECT_EQ(console_.row_text(1).substr(0, 67), std::string(67, 'T'));
+  // The brackets and "(c)" stand over the title's 38th to 40th characters.
+  EXPECT_EQ(console_.row_text(1).substr(0, 40), std::string(37, 'T') + "(c)");
   EXPECT_EQ(console_.row_text(1).substr(71, 8), "12345678");
 }
 

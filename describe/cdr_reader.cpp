@@ -16,19 +16,12 @@ unsigned char read_byte(dos::RecordFile& in) {
 }
 
 // Copies bytes up to the next NUL, which is read but not written.
-void copy_text(dos::RecordFile& in, dos::TextFile& out) {
-  std::string run;
+void copy_text(dos::RecordFile& in, DescriptionFile& out) {
   for (;;) {
     const unsigned char b = read_byte(in);
     if (b == 0) break;
-    run.push_back(static_cast<char>(b));
-    // Long texts go out in pieces; the file layer buffers them anyway.
-    if (run.size() >= 4096) {
-      out.write(run);
-      run.clear();
-    }
+    out.write_byte(static_cast<char>(b));
   }
-  out.write(run);
 }
 
 }  // namespace
@@ -42,8 +35,8 @@ void describe_cdr(std::string file_name, std::string desc_name) {
     if (i < 4) signature.push_back(static_cast<char>(b));
   }
 
-  dos::TextFile out;
-  create_description(out, desc_name, in);
+  DescriptionFile out;
+  out.create(desc_name, in);
   if (signature != "RIFF") {
     out.write("[00] CDR - neidentifikovany format\r\n");
   } else {

@@ -1,7 +1,6 @@
 // libFuzzer entry for describe: each input runs one reader, the dispatch, the help
 // block or the banner in a scratch directory and is checked against the model in
 // fuzz_case.h; a difference aborts, so libFuzzer keeps the input.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,16 +11,14 @@
 
 namespace {
 
-// A scratch directory of our own, made the current one, and standard error silenced
-// (every short file ends with a fatal report).
+// A scratch directory of our own, made the current one. Run with -close_fd_mask=2 to
+// silence the fatal reports of short files (libFuzzer keeps its own output).
 void prepare() {
   static bool ready = false;
   if (ready) return;
   ready = true;
   char templ[] = "/tmp/describe_fuzz_XXXXXX";
   if (::mkdtemp(templ) == nullptr || ::chdir(templ) != 0) std::abort();
-  const int null_fd = ::open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
 }
 
 }  // namespace

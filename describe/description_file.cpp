@@ -1,12 +1,37 @@
 #include "description_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "dos_error.h"
 #include "dos_path.h"
 
 namespace describe {
+namespace {
+
+constexpr std::size_t kFlushSize = 64 * 1024;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
 
 bool same_host_file(const std::string& host_a, const std::string& host_b) {
   if (host_a.empty() || host_b.empty()) return false;
@@ -16,16 +41,101 @@ bool same_host_file(const std::string& host_a, const std::string& host_b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void create_description(dos::TextFile& out, const std::string& desc_name,
-                        const dos::RecordFile& input) {
-  const dos::HostPath target = dos::to_host_path(desc_name);
-  if (target.error == 0 && same_host_file(target.path, input.host_path())) {
+DescriptionFile::~DescriptionFile() {
+  if (fd_ < 0) return;
+  if (!failed_) {
+    const off_t length = ::lseek(fd_, 0, SEEK_CUR);
+    if (write_all(fd_, buffer_.data(), buffer_.size()) && length >= 0 && regular_) {
+      [[maybe_unused]] int rc = ::ftruncate(fd_, length + static_cast<off_t>(buffer_.size()));
+    }
+  }
+  ::close(fd_);
+}
+
+void DescriptionFile::create(const std::string& desc_name, const dos::RecordFile& input) {
+  name_ = desc_name;
+  const std::string place = "open " + desc_name;
+  const dos::HostPath host = dos::to_host_path(desc_name);
+  if (host.error != 0) {
+    dos::report_io_error(dos::kPathNotFound, place);
+    return;
+  }
+  if (same_host_file(host.path, input.host_path())) {
     const std::string message =
         "describe: " + desc_name + " is the file being described; nothing was written.\n";
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
     dos::end_program(kSameFileExit);
   }
-  out.open_write(desc_name);
+  struct stat st {};
+  if (::stat(host.path.c_str(), &st) == 0) {
+    // A directory is no file; a file without write permission is read-only on DOS,
+    // and stays so even for root.
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
+      dos::report_io_error(dos::kAccessDenied, place);
+      return;
+    }
+  }
+  int fd;
+  do {
+    fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    dos::report_io_error(err == ENOENT ? dos::not_found_code(host.path)
+                                       : dos::dos_code_from_errno(err, dos::kAccessDenied),
+                         place);
+    return;
+  }
+  fd_ = fd;
+  // Only a regular file is cut to length; a device (/dev/null) or a pipe is not.
+  regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  old_size_ = regular_ ? st.st_size : 0;
+  buffer_.reserve(256);
+}
+
+bool DescriptionFile::flush() {
+  if (buffer_.empty()) return true;
+  if (!write_all(fd_, buffer_.data(), buffer_.size())) {
+    failed_ = true;
+    dos::report_io_error(dos::dos_code_from_errno(errno, dos::kWriteError), "write " + name_);
+    return false;
+  }
+  buffer_.clear();
+  return true;
+}
+
+void DescriptionFile::write(const std::string& bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kFlushSize) flush();
+}
+
+void DescriptionFile::write_byte(char byte) {
+  buffer_.push_back(byte);
+  if (buffer_.size() >= kFlushSize) flush();
+}
+
+void DescriptionFile::close() {
+  if (fd_ < 0) {
+    dos::report_io_error(dos::kFileNotOpen, "close " + name_);
+    return;
+  }
+  const std::string place = "close " + name_;
+  int err = 0;
+  if (!write_all(fd_, buffer_.data(), buffer_.size())) err = errno;
+  buffer_.clear();
+  if (err == 0 && regular_) {
+    // Cut what is left of the former content; a file no longer than the new one has
+    // nothing to cut.
+    const off_t length = ::lseek(fd_, 0, SEEK_CUR);
+    if (length < 0) {
+      err = errno;
+    } else if (length < old_size_ && ::ftruncate(fd_, length) != 0) {
+      err = errno;
+    }
+  }
+  if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
+  fd_ = -1;
+  if (err != 0) dos::report_io_error(dos::dos_code_from_errno(err, dos::kWriteError), place);
 }
 
 }  // namespace describe

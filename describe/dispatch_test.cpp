@@ -11,6 +11,7 @@
 #include "cdr_reader.h"
 #include "description_file.h"
 #include "dos_env.h"
+#include "dos_path.h"
 #include "headless_console.h"
 #include "module_readers.h"
 #include "test_helpers.h"
@@ -133,8 +134,26 @@ TEST_F(DescribeRun, InputInAnotherDirectoryWritesToTheCurrentOne) {
   EXPECT_EQ(run({"music\\deep.mod"}), 0);
   EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: Deep");
   EXPECT_FALSE(exists("MUSIC/FILE_ID.DIZ"));
-  EXPECT_EQ(run({dir_.path() + "/music/deep.mod"}), 0);
-  EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: Deep");
+  std::filesystem::remove("FILE_ID.DIZ");
+
+  // A drive path, as on DOS: C:\MUSIC\DEEP.MOD alone describes into the current directory.
+  ::mkdir("HERE", 0755);
+  ::setenv("DOS_DRIVE_C", dir_.path().c_str(), 1);
+  ASSERT_EQ(::chdir("HERE"), 0);
+  const int code = run({"c:\\music\\deep.mod"});
+  ASSERT_EQ(::chdir(".."), 0);
+  ::unsetenv("DOS_DRIVE_C");
+  dos::reset_drive_state();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(read_file("HERE/FILE_ID.DIZ"), "[00] MOD: Deep");
+  EXPECT_FALSE(exists("FILE_ID.DIZ"));
+}
+
+TEST_F(DescribeRun, HostAbsolutePathCountsAsAUsageRequest) {
+  // "/" is a usage character in the first parameter, so an absolute host path shows
+  // the usage screen; a relative path or a drive path reaches the file.
+  EXPECT_EQ(run({dir_.path() + "/SONG.MOD"}), 8);
+  EXPECT_FALSE(exists("FILE_ID.DIZ"));
 }
 
 TEST_F(DescribeRun, SecondParameterNamesTheDescriptionFileAsTyped) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_case.h"
+#include "test_helpers.h"
 #include "test_support.h"
 
 namespace describe {
@@ -39,7 +40,7 @@ std::vector<std::string> seeds(fuzzing::Mode mode) {
               "a.b.mod\0abc"s,
               "S.S3MX\0"s + "s3m"};
     case fuzzing::kHelp: {
-      std::string self = dos::testing::read_file("/proc/self/exe").substr(0, 4096);
+      std::string self = testing::slurp("/proc/self/exe").substr(0, 4096);
       return {mz + "help\r\n", self + "tail",
               std::string("\x7f"
                           "ELF\x02\x01\x01",

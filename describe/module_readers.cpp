@@ -9,17 +9,15 @@ void describe_module(const NameField& field, const std::string& file_name,
                      const std::string& desc_name) {
   dos::RecordFile in;
   in.open_read(file_name, 1);
-  dos::TextFile out;
-  create_description(out, desc_name, in);
+  DescriptionFile out;
+  out.create(desc_name, in);
   out.write(field.prefix);
 
   unsigned char b = 0;
   for (int i = 0; i < field.skipped; ++i) in.read(&b);
-  // Each byte goes out as soon as it is read, so a file that ends inside the field
-  // stops with the bytes before it written (the text file buffers them).
   for (int i = 0; i < field.length; ++i) {
     in.read(&b);
-    if (b != 0) out.write(std::string(1, static_cast<char>(b)));
+    if (b != 0) out.write_byte(static_cast<char>(b));
   }
   in.close();
   out.close();

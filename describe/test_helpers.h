@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "dos_error.h"
@@ -22,6 +24,16 @@ inline int exit_code_of(const std::function<void()>& body) {
 inline std::string bytes(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// The whole file at `path`, read in one piece (the test executables are large).
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::string s(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(s.data(), static_cast<std::streamsize>(s.size()));
   return s;
 }
 

@@ -49,7 +49,7 @@ TEST(UsageScreen, ClearsPlaysBannerPrintsHelpAndEndsWith8) {
   dos::goto_xy(30, 20);
   dos::write_text("old screen text");
   // The real executable image with the shipped block behind it.
-  write_file("describe", read_file("/proc/self/exe") + shipped_help());
+  write_file("describe", testing::slurp("/proc/self/exe") + shipped_help());
   dos::set_params({}, dir.path() + "/describe");
 
   EXPECT_EQ(exit_code_of([] { describe_main(); }), kUsageExit);

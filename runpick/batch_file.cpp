@@ -28,7 +28,8 @@ void BatchFile::create(const std::string& name) {
   do {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) dos::fatal_error(dos::dos_code_from_errno(errno, dos::kAccessDenied), "create " + name);
+  if (fd < 0)
+    dos::fatal_error(dos::dos_code_from_errno(errno, dos::kAccessDenied), "create " + name);
   fd_ = fd;
 }
 

@@ -17,8 +17,7 @@ bool interpreter_named(const std::string& comspec);
 // Writes the block of the first line of `menu_file` equal to `title` to the batch
 // file, each body line through expand_command with `values`. Returns false, without
 // making a file, when no such line is found or when it is the file's last line.
-bool write_batch(const std::string& menu_file, const std::string& title,
-                 const MacroValues& values);
+bool write_batch(const std::string& menu_file, const std::string& title, const MacroValues& values);
 
 // The whole run of one entry. `macros` are the "/F:" values as given; they are quoted
 // for /bin/sh when COMSPEC is unset.

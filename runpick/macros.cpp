@@ -6,7 +6,9 @@
 namespace runpick {
 namespace {
 
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+bool is_blank_or_tab(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string quote_unless_empty(const std::string& value) {
   return value.empty() ? value : dos::sh_quote_if_needed(value);
@@ -20,8 +22,7 @@ MacroValues make_macro_values(const std::string& argument) {
 }
 
 MacroValues quoted_for_shell(const MacroValues& values) {
-  return MacroValues{quote_unless_empty(values.file_argument),
-                     quote_unless_empty(values.file_stem),
+  return MacroValues{quote_unless_empty(values.file_argument), quote_unless_empty(values.file_stem),
                      quote_unless_empty(values.file_extension)};
 }
 

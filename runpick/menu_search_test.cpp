@@ -43,8 +43,7 @@ TEST(FindMenuFileTest, RealFilesIgnoringCaseAndTheProgramsDirectory) {
   dos::testing::write_file("bin/VC.MNU", "A\r\n");
   dos::set_params({}, dir.path() + "/bin/runpick");
   EXPECT_EQ(program_directory(), dir.path() + "/bin/");
-  EXPECT_EQ(find_menu_file("", program_directory(), dos::file_exists),
-            dir.path() + "/bin/VC.MNU");
+  EXPECT_EQ(find_menu_file("", program_directory(), dos::file_exists), dir.path() + "/bin/VC.MNU");
   // A menu in the current directory, stored in lower case, comes first.
   dos::testing::write_file("nc.mnu", "A\r\n");
   EXPECT_EQ(find_menu_file("", program_directory(), dos::file_exists), "NC.MNU");

@@ -5,7 +5,9 @@
 namespace runpick {
 namespace {
 
-bool is_option_character(char c) { return c == '-' || c == '/' || c == '\\'; }
+bool is_option_character(char c) {
+  return c == '-' || c == '/' || c == '\\';
+}
 
 }  // namespace
 

@@ -13,9 +13,9 @@
 namespace runpick {
 
 struct Parameters {
-  bool help = false;       // the help text was asked for: nothing after it was read
-  std::string menu_file;   // the last parameter that is no option; empty when none
-  MacroValues macros;      // from the last "/F:" option; empty without one
+  bool help = false;      // the help text was asked for: nothing after it was read
+  std::string menu_file;  // the last parameter that is no option; empty when none
+  MacroValues macros;     // from the last "/F:" option; empty without one
 };
 
 // Parses `params` (parameters 1..n). On Linux an absolute path begins with "/", the

@@ -20,10 +20,9 @@ int runpick_main() {
   const std::vector<std::string> entries = read_entries(menu_file);
   // Without entries nothing is drawn: the terminal is not even set up.
   if (entries.empty()) return 0;
-  const auto chosen = dos::choose_item(dos::runpick_style(), static_cast<int>(entries.size()),
-                                       [&entries](int k) {
-                                         return entries[static_cast<std::size_t>(k - 1)];
-                                       });
+  const auto chosen =
+      dos::choose_item(dos::runpick_style(), static_cast<int>(entries.size()),
+                       [&entries](int k) { return entries[static_cast<std::size_t>(k - 1)]; });
   if (chosen) run_entry(menu_file, entries[static_cast<std::size_t>(*chosen - 1)], params.macros);
   return 0;
 }

@@ -63,7 +63,9 @@ Bytes crlf_lines(const std::vector<Bytes>& lines) {
 }
 
 // A run of the code-page-437 character `c`.
-Bytes run(unsigned char c, std::size_t n) { return Bytes(n, static_cast<char>(c)); }
+Bytes run(unsigned char c, std::size_t n) {
+  return Bytes(n, static_cast<char>(c));
+}
 
 const unsigned char kDouble = 205;  // ═
 const unsigned char kTopLeft = 201, kTopRight = 187, kVert = 186, kBottomLeft = 200,
@@ -93,8 +95,8 @@ Bytes make_mod(const Bytes& title) {
       put_be16(b, 1);
     }
   }
-  b += '\x01';  // song length: one position
-  b += '\x7f';  // restart byte as the old trackers leave it
+  b += '\x01';          // song length: one position
+  b += '\x7f';          // restart byte as the old trackers leave it
   b += field("", 128);  // order table: pattern 0
   b += "M.K.";
   // Pattern 0: 64 rows of 4 channels, 4 bytes a note; sample 1 at period 428 (C-2) on
@@ -165,8 +167,8 @@ Bytes make_s3m(const Bytes& name) {
   // Channel settings: left and right channels 0-3, the rest unused.
   const unsigned char channels[4] = {0, 8, 1, 9};
   for (int i = 0; i < 32; ++i) b += static_cast<char>(i < 4 ? channels[i] : 255);
-  b += '\x00';  // order 0: pattern 0
-  b += '\xff';  // end of song
+  b += '\x00';     // order 0: pattern 0
+  b += '\xff';     // end of song
   put_le16(b, 7);  // pattern 0 at paragraph 7 (offset 112)
   b.resize(112, '\0');
   put_le16(b, 66);  // packed pattern: its length, then 64 empty rows
@@ -229,8 +231,8 @@ Bytes util_files_bbs() {
   // An old block from an earlier run: its lines are neither counted nor kept.
   std::vector<Bytes> ranked = {entry("NODEDIFF.ARJ", 25, "Applies nodelist differences"),
                                entry("PKTVIEW.ZIP", 9, "Mail packet viewer")};
-  for (const Bytes& b : old_block(ranked,
-                                  "    Total Files: 3     Total Downloads: 34     Updated: 1.3.1997"))
+  for (const Bytes& b :
+       old_block(ranked, "    Total Files: 3     Total Downloads: 34     Updated: 1.3.1997"))
     l.push_back(b);
   l.push_back(entry("UPTIME.ZIP", 57, "Shows how long the BBS has been up, with graphs"));
   l.push_back(" Continuation lines start with a blank or a plus sign.");
@@ -279,7 +281,7 @@ Bytes new_files_bbs() {
 // between lines, Ctrl-Z after the last one.
 
 Bytes welcome_text() {
-  const unsigned char a_uml = 132;  // ä
+  const unsigned char a_uml = 132;   // ä
   const unsigned char o_circ = 147;  // ô
   const unsigned char box_h = 196, box_v = 179, box_tl = 218, box_tr = 191, box_bl = 192,
                       box_br = 217;
@@ -335,9 +337,9 @@ Bytes areas_map() {
 }
 
 Bytes areas_lst() {
-  return crlf_lines({"; Directory list for toplist's multiple mode",
-                     "D:\\FILES\\UTIL", "D:\\FILES\\MUSIC", "D:\\FILES\\GRAPHICS",
-                     "D:\\FILES\\MISSING", "D:\\FILES\\EMPTY", "D:", "D:\\FILES\\NEW"});
+  return crlf_lines({"; Directory list for toplist's multiple mode", "D:\\FILES\\UTIL",
+                     "D:\\FILES\\MUSIC", "D:\\FILES\\GRAPHICS", "D:\\FILES\\MISSING",
+                     "D:\\FILES\\EMPTY", "D:", "D:\\FILES\\NEW"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -376,8 +378,8 @@ Bytes vc_mnu() {
       pause,
       "M: toplist @AREAS.LST: every area on drive D:",
       "    toplist @AREAS.LST | iconv -f CP437 -t UTF-8",
-      "    echo '--- D:\\FILES\\UTIL\\FILES.BBS now'; iconv -f CP437 -t UTF-8 "
-      "D/FILES/UTIL/FILES.BBS",
+      "    echo '--- D:\\FILES\\MUSIC\\FILES.TOP'; iconv -f CP437 -t UTF-8 "
+      "D/FILES/MUSIC/FILES.TOP",
       pause,
       "H: hop between the file areas (areahop in bash)",
       "    bash --rcfile \"$BBS_DEMO/HOP.RC\" -i",

@@ -4,6 +4,8 @@
 #              (sync FILE) and a rename over the list, as the safe replacement must do;
 #   gawk (and mawk when installed): the same scan, ranking and rewrite as an awk script.
 # and reports peak memory (maximum resident set size) of toplist for each size.
+# Each size is run twice: with one old block near the start of the list (SIZE), and
+# with a second one at its end (SIZE/2, awk peers not timed there).
 #
 #   scripts/toplist_bench.sh [SIZE_MB ...]        default: 1 200 1024
 # Environment: TOPLIST_BIN (default: a Release build in build-toplist-bench),
@@ -105,43 +107,54 @@ peak_kib() {
 
 printf '%-8s %9s %9s %7s %9s %8s %9s %8s %10s\n' size floor toplist ratio gawk speedup mawk speedup "peak KiB"
 for mb in "${sizes[@]}"; do
-  avail=$(df -Pk . | awk 'NR == 2 { print $4 }')
-  if [ "$avail" -lt $((mb * 1024 * 5 / 2 + 65536)) ]; then
-    echo "${mb} MB: not enough free space in $work" >&2
-    continue
-  fi
-  sh "$root/scripts/toplist_genlist.sh" FILES.BBS "$mb"
-  cat FILES.BBS >/dev/null
-  # The tools must agree before their times mean anything.
-  "$TOPLIST_BIN" /Ts >/dev/null
-  ours=$(cat FILES.BBS FILES.TOP | md5sum)
-  gawk -v prefix=" s " -v today="$today" -f toplist.awk
-  if [ "$(cat FILES.BBS FILES.TOP | md5sum)" != "$ours" ]; then
-    echo "${mb} MB: gawk's result differs from toplist's" >&2
-    exit 1
-  fi
-  f=() t=()
-  for ((r = 0; r < rounds; r++)); do
-    f+=("$(seconds floor_run)")
-    t+=("$(seconds "$TOPLIST_BIN" /Ts)")
-  done
-  g=()
-  for ((r = 0; r < awk_rounds; r++)); do
-    g+=("$(seconds gawk -v prefix=" s " -v today="$today" -f toplist.awk)")
-  done
-  m=("-")
-  if command -v mawk >/dev/null; then
-    m=()
-    for ((r = 0; r < awk_rounds; r++)); do
-      m+=("$(seconds mawk -v prefix=" s " -v today="$today" -f toplist.awk)")
+  for layout in start ends; do
+    avail=$(df -Pk . | awk 'NR == 2 { print $4 }')
+    if [ "$avail" -lt $((mb * 1024 * 5 / 2 + 65536)) ]; then
+      echo "${mb} MB: not enough free space in $work" >&2
+      continue
+    fi
+    label="${mb}MB"
+    if [ $layout = ends ]; then
+      label="${mb}MB/2"
+      sh "$root/scripts/toplist_genlist.sh" FILES.BBS "$mb" ends
+    else
+      sh "$root/scripts/toplist_genlist.sh" FILES.BBS "$mb"
+    fi
+    cat FILES.BBS >/dev/null
+    # The tools must agree before their times mean anything.
+    "$TOPLIST_BIN" /Ts >/dev/null
+    ours=$(cat FILES.BBS FILES.TOP | md5sum)
+    gawk -v prefix=" s " -v today="$today" -f toplist.awk
+    if [ "$(cat FILES.BBS FILES.TOP | md5sum)" != "$ours" ]; then
+      echo "${label}: gawk's result differs from toplist's" >&2
+      exit 1
+    fi
+    f=() t=()
+    for ((r = 0; r < rounds; r++)); do
+      f+=("$(seconds floor_run)")
+      t+=("$(seconds "$TOPLIST_BIN" /Ts)")
     done
-  fi
-  fm=$(median "${f[@]}"); tm=$(median "${t[@]}"); gm=$(median "${g[@]}")
-  mm=$(median "${m[@]}")
-  peak=$(peak_kib "$TOPLIST_BIN" /Ts)
-  ratio=$(awk -v a="$tm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
-  gs=$(awk -v a="$gm" -v b="$tm" 'BEGIN { printf "%.1fx", a / b }')
-  ms=$(awk -v a="$mm" -v b="$tm" 'BEGIN { if (a == "-") print "-"; else printf "%.1fx", a / b }')
-  printf '%-8s %8ss %8ss %7s %8ss %8s %8ss %8s %10s\n' "${mb}MB" "$fm" "$tm" "$ratio" "$gm" "$gs" "$mm" "$ms" "$peak"
-  rm -f FILES.BBS FILES.TOP FILES.TMP FILES.CPY
+    # The awk peers are timed on the first layout only; they take long.
+    g=("-") m=("-")
+    if [ $layout = start ]; then
+      g=()
+      for ((r = 0; r < awk_rounds; r++)); do
+        g+=("$(seconds gawk -v prefix=" s " -v today="$today" -f toplist.awk)")
+      done
+      if command -v mawk >/dev/null; then
+        m=()
+        for ((r = 0; r < awk_rounds; r++)); do
+          m+=("$(seconds mawk -v prefix=" s " -v today="$today" -f toplist.awk)")
+        done
+      fi
+    fi
+    fm=$(median "${f[@]}"); tm=$(median "${t[@]}"); gm=$(median "${g[@]}"); mm=$(median "${m[@]}")
+    peak=$(peak_kib "$TOPLIST_BIN" /Ts)
+    ratio=$(awk -v a="$tm" -v b="$fm" 'BEGIN { printf "%.2f", a / b }')
+    speedup() { awk -v a="$1" -v b="$tm" 'BEGIN { if (a == "-") print "-"; else printf "%.1fx", a / b }'; }
+    secs() { if [ "$1" = - ]; then echo -; else echo "${1}s"; fi; }
+    printf '%-8s %9s %9s %7s %9s %8s %9s %8s %10s\n' "$label" "$(secs "$fm")" "$(secs "$tm")" \
+      "$ratio" "$(secs "$gm")" "$(speedup "$gm")" "$(secs "$mm")" "$(speedup "$mm")" "$peak"
+    rm -f FILES.BBS FILES.TOP FILES.TMP FILES.CPY
+  done
 done

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Writes a generated BBS file list of about SIZE_MB megabytes to FILE: entry lines
 # with download counters, entries without one, continuation lines (blank and "+"),
-# headings, and an old top-ten block near the start. Lines end with CR LF.
-#   scripts/toplist_genlist.sh FILE SIZE_MB
+# headings, and an old top-ten block near the start. Lines end with CR LF. With
+# "ends", a second old block closes the list, so that the whole list lies between
+# two blocks and the rewrite goes through every line of it.
+#   scripts/toplist_genlist.sh FILE SIZE_MB [ends]
 set -e
 out=$1
 mb=${2:-1}
@@ -31,5 +33,9 @@ LC_ALL=C awk 'BEGIN {
   LC_ALL=C printf ' \315\315[ToP]\315\315\315\315\r\n'
   i=0
   while [ "$i" -lt "$mb" ]; do cat "$chunk"; i=$((i + 1)); done
+  if [ "${3:-}" = ends ]; then
+    LC_ALL=C printf ' \311\315[ToP]\315\315\315\315 an old block\273\r\n'
+    LC_ALL=C printf ' \315\315[ToP]\315\315\315\315\r\n'
+  fi
 } > "$out"
 rm -f "$chunk"

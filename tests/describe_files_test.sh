@@ -77,6 +77,16 @@ for target in SONG.MOD song.mod ./SONG.MOD link.mod; do
 done
 expect_file FILE_ID.DIZ 'keep'
 
+# Reading byte by byte goes through the buffered record file: a 200 KB first text
+# costs a handful of read calls, not one per byte.
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+  { printf 'RIFF'; head -c 38 /dev/zero; head -c 200000 /dev/zero | tr '\0' 'a'; printf '\0b\0'; } > BIG.CDR
+  strace -f -e trace=read,pread64,readv -o strace.log "$bin" BIG.CDR BIG.DIZ < /dev/null
+  reads=$(grep -c 'read' strace.log)
+  [ "$reads" -lt 200 ] || fail "BIG.CDR took $reads read calls"
+  [ "$(wc -c < BIG.DIZ)" = 200013 ] || fail "BIG.DIZ is $(wc -c < BIG.DIZ) bytes"
+fi
+
 # The executable ends with the shipped help block.
 tail -c 412 "$bin" | cmp -s - "$src/describe/help.txt" || fail "help block not behind the executable"
 

@@ -63,7 +63,9 @@ rc=$?
 [ $rc -eq 0 ] || fail "multiple mode exit $rc"
 want=$'Multiple mode \360 file: @\r\nDir: X:\\AREA\rDir: X:\\NOLIST\rFILES.BBS not found!\r\nDir: X:\\GONE\r\r\nDir not found\r'
 [ "$out" = "$want" ] || fail "multiple mode output: $(printf '%s' "$out" | od -c | head)"
-cmp -s area/FILES.TOP area/want.top || fail "multiple mode FILES.TOP"
+# "@" gives no beginning character.
+expected_block '' 4 22 'B.ZIP        [17] second' 'A.ZIP        [05] first' 'C.ZIP        [00] third' > want.top
+cmp -s area/FILES.TOP want.top || fail "multiple mode FILES.TOP"
 [ ! -e nolist/FILES.TOP ] || fail "FILES.TOP without a list"
 
 # --- no list here, and a missing directory list ---

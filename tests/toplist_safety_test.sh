@@ -15,12 +15,15 @@ cd "$dir" || exit 1
 # --- SIGKILL at random points ---
 sh "$src/scripts/toplist_genlist.sh" old.bbs 24
 cp old.bbs FILES.BBS
-t0=$(date +%s%N)
 "$bin" /Ts || fail "reference run"
-t1=$(date +%s%N)
 mv FILES.BBS new.bbs
 cmp -s old.bbs new.bbs && fail "the run changed nothing"
-span_ms=$(( (t1 - t0) / 1000000 + 20 ))
+# The kills fall anywhere in a run (timed as the trials run it) and a little behind.
+cp old.bbs FILES.BBS
+t0=$(date +%s%N)
+"$bin" /Ts
+t1=$(date +%s%N)
+span_ms=$(( (t1 - t0) * 3 / 2000000 + 20 ))
 old_seen=0 new_seen=0
 RANDOM=4711
 for trial in $(seq 40); do
@@ -28,7 +31,7 @@ for trial in $(seq 40); do
   "$bin" /Ts &
   pid=$!
   delay_ms=$(( RANDOM % span_ms ))
-  sleep "$(printf '0.%03d' "$delay_ms")"
+  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   if cmp -s FILES.BBS old.bbs; then
@@ -39,7 +42,7 @@ for trial in $(seq 40); do
     fail "trial $trial (killed after ${delay_ms} ms): the list is neither the old nor the new one"
   fi
 done
-echo "kill trials: $old_seen old, $new_seen new"
+echo "kill trials: $old_seen old, $new_seen new (kills within ${span_ms} ms)"
 rm -f FILES.* new.bbs
 
 # --- a full disk: a file-size limit below the list's size ---

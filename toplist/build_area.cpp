@@ -76,7 +76,7 @@ void build_area(std::string_view line_prefix) {
   ListWriter temp;
   temp.create(kTempName, kTempName);
   // A list that changed since the scan goes through line by line from its start.
-  const edit_span edits = list.identity() == scanned ? totals.edits : whole_list();
+  const list_edits edits = list.identity() == scanned ? totals.edits : whole_list();
   rewrite_list(list, temp, edits, [&temp] { copy_block(temp); });
   temp.close();
   list.close();

@@ -105,6 +105,12 @@ bool ListReader::line_is_plain() {
 
 void ListReader::seek(std::uint64_t offset) {
   if (fd_ < 0) return;
+  skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
+  if (offset >= base_ && offset <= base_ + end_) {
+    // Still in the buffer: no need to read it again.
+    pos_ = static_cast<std::size_t>(offset - base_);
+    return;
+  }
   pos_ = end_ = 0;
   base_ = file_pos_ = offset;
   ended_ = false;

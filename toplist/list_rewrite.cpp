@@ -5,41 +5,51 @@
 #include "list_lines.h"
 
 namespace toplist {
+namespace {
 
-edit_span whole_list() {
-  edit_span all;
-  all.any = true;
-  all.begin = 0;
-  all.end = std::numeric_limits<std::uint64_t>::max();
-  all.list_end = std::numeric_limits<std::uint64_t>::max();
-  return all;
-}
+constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 
-void rewrite_list(ListReader& list, ListWriter& out, const edit_span& edits,
-                  const std::function<void()>& insert_block) {
-  if (!edits.any) {
-    out.copy_from(list.fd(), 0, edits.list_end, list.name());
-    return;
-  }
-  out.copy_from(list.fd(), 0, edits.begin, list.name());
-  if (edits.begin > 0) list.seek(edits.begin);
+// Rewrites lines from the reader's position until the offset reaches `stop` at a line
+// end. Returns true when the list ended.
+bool rewrite_lines(ListReader& list, ListWriter& out, std::uint64_t stop,
+                   const std::function<void()>& insert_block) {
   for (;;) {
     const std::string_view line = list.read_line();
     if (is_opening_line(line)) {
       const bool ended = skip_old_block(list);
       insert_block();
-      if (ended) return;
+      if (ended) return true;
     } else {
       out.write_line(line);
     }
-    if (list.at_eof()) return;
-    const std::uint64_t here = list.offset();
-    if (here >= edits.end) {
-      // The rest comes back as it is.
-      out.copy_from(list.fd(), here, edits.list_end - here, list.name());
-      return;
-    }
+    if (list.at_eof()) return true;
+    if (list.offset() >= stop) return false;
   }
+}
+
+}  // namespace
+
+list_edits whole_list() {
+  list_edits all;
+  all.whole = true;
+  return all;
+}
+
+void rewrite_list(ListReader& list, ListWriter& out, const list_edits& edits,
+                  const std::function<void()>& insert_block) {
+  if (edits.whole) {
+    rewrite_lines(list, out, kNoStop, insert_block);
+    return;
+  }
+  std::uint64_t done = 0;  // the list is written up to here
+  for (int i = 0; i < edits.count; ++i) {
+    const list_edits::span& span = edits.spans[i];
+    out.copy_from(list.fd(), done, span.begin - done, list.name());
+    list.seek(span.begin);
+    if (rewrite_lines(list, out, span.end, insert_block)) return;
+    done = list.offset();
+  }
+  out.copy_from(list.fd(), done, edits.list_end - done, list.name());
 }
 
 }  // namespace toplist

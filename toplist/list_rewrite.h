@@ -11,10 +11,10 @@
 namespace toplist {
 
 // `list` is open at its start; `insert_block` writes the new block to `out`.
-void rewrite_list(ListReader& list, ListWriter& out, const edit_span& edits,
+void rewrite_list(ListReader& list, ListWriter& out, const list_edits& edits,
                   const std::function<void()>& insert_block);
 
-// The span that has the whole list go through line by line.
-edit_span whole_list();
+// Edits that have the whole list go through line by line.
+list_edits whole_list();
 
 }  // namespace toplist

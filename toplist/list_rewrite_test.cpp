@@ -45,7 +45,7 @@ std::string reference_rewrite(const std::string& bytes) {
   return out;
 }
 
-std::string random_list(std::mt19937& rng) {
+std::string random_list(std::mt19937& rng, int trial_size) {
   static const std::vector<std::string> pieces = {
       "A.ZIP        [12] entry\r\n",
       "B.ZIP        [00] entry\r\n",
@@ -58,15 +58,17 @@ std::string random_list(std::mt19937& rng) {
       std::string(255, 'M') + "\r\n",
       "lone CR\r",
       "lone\nLF\r\n",
-      "\x1a",
       "no end",
       kOpen + "\r",
+      "\x1a",
   };
   std::string list;
-  const int count = static_cast<int>(rng() % 12);
+  const int count = static_cast<int>(rng() % (trial_size + 1));
   for (int i = 0; i < count; ++i) {
     // Plain entries most of the time, so unchanged stretches come before and after.
-    const std::size_t pick = rng() % 3 == 0 ? rng() % pieces.size() : rng() % 3;
+    std::size_t pick = rng() % 3 == 0 ? rng() % pieces.size() : rng() % 3;
+    // Long lists: many short stretches of cut lines and lone CRs between plain ones.
+    if (trial_size > 12) pick = rng() % 4 == 0 ? 7 + 2 * (rng() % 2) : rng() % 3;
     list += pieces[pick];
   }
   return list;
@@ -75,8 +77,9 @@ std::string random_list(std::mt19937& rng) {
 TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
   ScopedTempDir dir;
   std::mt19937 rng(20240601);
+  int full = 0;  // lists with more stretches than ranges
   for (int trial = 0; trial < 600; ++trial) {
-    const std::string list = random_list(rng);
+    const std::string list = random_list(rng, trial % 10 == 0 ? 400 : 12);
     write_file("L.BBS", list);
     const std::size_t buffer_size = 1 + rng() % 64;
 
@@ -85,6 +88,7 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     top_table table;
     const scan_totals totals = scan_list(reader, table);
     reader.close();
+    if (totals.edits.count == list_edits::kMaxSpans) ++full;
 
     for (const bool copy_unchanged : {true, false}) {
       reader.open("L.BBS", "L.BBS");
@@ -98,24 +102,41 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
           << "trial " << trial << (copy_unchanged ? " with copies" : " line for line");
     }
   }
+  EXPECT_GT(full, 0);
 }
 
-TEST(RewriteList, PlainListsAreCopiedWhole) {
+TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   ScopedTempDir dir;
-  write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
-  ListReader reader;
-  reader.open("L.BBS", "L.BBS");
   top_table table;
-  const edit_span edits = scan_list(reader, table).edits;
-  EXPECT_FALSE(edits.any);
+  ListReader reader;
+  write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
+  reader.open("L.BBS", "L.BBS");
+  list_edits edits = scan_list(reader, table).edits;
+  EXPECT_EQ(edits.count, 0);
   EXPECT_EQ(edits.list_end, 32u);  // up to the Ctrl-Z
 
-  write_file("L.BBS", "A\r\n" + kOpen + "\r\nin\r\n" + kClose + "\r\nB\r\n");
+  // A block, a plain line, then a lone CR next to a cut line: two stretches.
+  write_file("L.BBS", "A\r\n" + kOpen + "\r\nin\r\n" + kClose + "\r\nB\r\nC\r" +
+                          std::string(256, 'x') + "\r\nD\r\n");
   reader.open("L.BBS", "L.BBS");
-  const edit_span block = scan_list(reader, table).edits;
-  EXPECT_TRUE(block.any);
-  EXPECT_EQ(block.begin, 3u);
-  EXPECT_EQ(block.end, 3u + 11 + 4 + 11);
+  edits = scan_list(reader, table).edits;
+  ASSERT_EQ(edits.count, 2);
+  EXPECT_EQ(edits.spans[0].begin, 3u);
+  EXPECT_EQ(edits.spans[0].end, 3u + 11 + 4 + 11);
+  EXPECT_EQ(edits.spans[1].begin, 3u + 11 + 4 + 11 + 3);
+  EXPECT_EQ(edits.spans[1].end, 3u + 11 + 4 + 11 + 3 + 2 + 258);
+}
+
+TEST(RewriteList, MoreStretchesThanRangesGrowTheLast) {
+  list_edits edits;
+  for (std::uint64_t i = 0; i < 40; ++i) edits.note(i * 10, i * 10 + 5);
+  ASSERT_EQ(edits.count, list_edits::kMaxSpans);
+  EXPECT_EQ(edits.spans[30].begin, 300u);
+  EXPECT_EQ(edits.spans[30].end, 305u);
+  EXPECT_EQ(edits.spans[31].begin, 310u);
+  EXPECT_EQ(edits.spans[31].end, 395u);
+  edits.note(395, 400);  // adjacent: joined
+  EXPECT_EQ(edits.spans[31].end, 400u);
 }
 
 }  // namespace

@@ -5,17 +5,13 @@
 #include "list_lines.h"
 
 namespace toplist {
-namespace {
-
-void note_edit(edit_span& edits, std::uint64_t begin, std::uint64_t end) {
-  if (!edits.any) {
-    edits.any = true;
-    edits.begin = begin;
+void list_edits::note(std::uint64_t begin, std::uint64_t end) {
+  if (count > 0 && (begin <= spans[count - 1].end || count == kMaxSpans)) {
+    spans[count - 1].end = std::max(spans[count - 1].end, end);
+    return;
   }
-  edits.end = std::max(edits.end, end);
+  spans[count++] = span{begin, end};
 }
-
-}  // namespace
 
 bool skip_old_block(ListReader& list) {
   // The closing test starts with the line behind the opening line; nothing else in
@@ -33,7 +29,7 @@ scan_totals scan_list(ListReader& list, top_table& table) {
     const std::uint64_t start = list.line_start();
     if (is_opening_line(line)) {
       const bool ended = skip_old_block(list);
-      note_edit(totals.edits, start, list.offset());
+      totals.edits.note(start, list.offset());
       if (ended) break;
       continue;
     }
@@ -45,7 +41,7 @@ scan_totals scan_list(ListReader& list, top_table& table) {
         table.rank_entry(static_cast<unsigned>(counter), line);
       }
     }
-    if (!list.line_is_plain()) note_edit(totals.edits, start, list.offset());
+    if (!list.line_is_plain()) totals.edits.note(start, list.offset());
     if (list.at_eof()) break;
   }
   totals.edits.list_end = list.offset();

@@ -2,12 +2,13 @@
 // blocks, counts the entry lines and their download counters, and ranks every entry
 // that carries a counter, in file order.
 //
-// It also notes where the rewrite has work to do: the byte range from the first to
-// the end of the last line that does not come back unchanged (an old block, a line
-// cut to 255 characters, a line without CR LF). Outside that range the rewritten list
-// is the old one byte for byte, so the second pass can copy it as it stands.
+// It also notes where the rewrite has work to do: the lines that do not come back
+// unchanged (an old block, a line cut to 255 characters, a line without CR LF).
+// Everywhere else the rewritten list is the old one byte for byte, so the second
+// pass can copy those stretches as they stand.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "list_io.h"
@@ -15,12 +16,25 @@
 
 namespace toplist {
 
-// The part of the list that the rewrite must go through line by line.
-struct edit_span {
-  bool any = false;            // false: the whole list comes back unchanged
-  std::uint64_t begin = 0;     // a line start
-  std::uint64_t end = 0;       // the offset behind the last changed line or block
+// Where the rewrite must go through the list line by line: up to 32 byte ranges, in
+// file order, each from a line start to the offset behind the last line it covers.
+// Between them (and before the first and after the last) the list comes back as it
+// stands. When more places need work than there are ranges, the last range grows to
+// take them in.
+struct list_edits {
+  struct span {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+  };
+  static constexpr int kMaxSpans = 32;
+
+  std::array<span, kMaxSpans> spans{};
+  int count = 0;
   std::uint64_t list_end = 0;  // where the list ends (its size, or a Ctrl-Z)
+  bool whole = false;          // go through the whole list line by line
+
+  // Marks [begin, end) as needing the line-by-line rewrite.
+  void note(std::uint64_t begin, std::uint64_t end);
 };
 
 // The area statistic. Counted wide, so a list of more than 65535 entries or
@@ -28,7 +42,7 @@ struct edit_span {
 struct scan_totals {
   std::uint64_t total_files = 0;
   std::uint64_t total_downloads = 0;
-  edit_span edits;
+  list_edits edits;
 };
 
 // Reads the opened list from its first line to its end.

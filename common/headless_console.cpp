@@ -1,0 +1,75 @@
+// The in-memory console of the tests.
+#include "headless_console.h"
+
+namespace dos {
+
+void HeadlessBackend::present(const ScreenState&) { ++presents; }
+
+int HeadlessBackend::wait_key() {
+  if (break_now) {
+    break_now = false;
+    return kBreakKey;
+  }
+  if (keys.empty()) throw KeysExhausted{};
+  int key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+bool HeadlessBackend::break_pending() {
+  if (!break_now) return false;
+  break_now = false;
+  return true;
+}
+
+void HeadlessBackend::beep() { ++beeps; }
+
+void HeadlessBackend::sound(int hz) {
+  current_tone = hz;
+  tones.push_back({clock_ms, hz});
+}
+
+void HeadlessBackend::no_sound() {
+  current_tone = 0;
+  tones.push_back({clock_ms, 0});
+}
+
+void HeadlessBackend::delay(int ms) {
+  if (ms > 0) clock_ms += ms;
+}
+
+void HeadlessBackend::suspend() { ++suspends; }
+void HeadlessBackend::resume() {}
+
+HeadlessConsole::HeadlessConsole() {
+  auto backend = std::make_unique<HeadlessBackend>();
+  backend_ = backend.get();
+  console_ = std::make_unique<Console>(std::move(backend));
+  set_console(console_.get());
+}
+
+HeadlessConsole::~HeadlessConsole() {
+  if (console_active() && &dos::console() == console_.get()) set_console(nullptr);
+}
+
+void HeadlessConsole::keys(const std::string& chars) {
+  for (char ch : chars) backend_->keys.push_back(static_cast<std::uint8_t>(ch));
+}
+
+void HeadlessConsole::key(int code) { backend_->keys.push_back(code); }
+
+void HeadlessConsole::extended(int scan) { backend_->keys.push_back(kExtendedKey + scan); }
+
+std::string HeadlessConsole::row_text(int row) const {
+  std::string text;
+  for (const Cell& cell : console_->screen().cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  return text;
+}
+
+Cell HeadlessConsole::cell(int column, int row) const {
+  return console_->screen().cells[row - 1][column - 1];
+}
+
+std::uint8_t HeadlessConsole::attr(int column, int row) const { return cell(column, row).attr; }
+
+}  // namespace dos

@@ -1,0 +1,201 @@
+#include "entry_runner.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "batch_file.h"
+#include "command.h"
+#include "dos_error.h"
+#include "headless_console.h"
+#include "test_support.h"
+
+namespace runpick {
+namespace {
+
+using dos::testing::read_file;
+using dos::testing::write_file;
+
+const char kMenu[] =
+    "Tools\r\n"
+    "    cd \\TOOLS\r\n"
+    "    tc\r\n"
+    "Gap\r\n"
+    "  echo one\r\n"
+    "\r\n"
+    "  echo two\r\n"
+    "EmptyFirst\r\n"
+    "\r\n"
+    "  echo never\r\n"
+    "Commented\r\n"
+    "  echo before\r\n"
+    "; stop\r\n"
+    "  echo after\r\n"
+    "Dup\r\n"
+    "  echo first dup\r\n"
+    "Dup\r\n"
+    "  echo second dup\r\n"
+    "dup\r\n"
+    "  echo lower case\r\n"
+    "Macro\r\n"
+    " edit !.!\r\n"
+    "Last";
+
+std::optional<std::string> batch_contents() {
+  if (::access(kBatchFileName, F_OK) != 0) return std::nullopt;
+  return read_file(kBatchFileName);
+}
+
+std::set<std::string> listing() {
+  std::set<std::string> names;
+  DIR* d = ::opendir(".");
+  while (dirent* e = ::readdir(d)) names.insert(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+class EntryRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("COMSPEC");
+    write_file("VC.MNU", kMenu);
+    // A command interpreter that keeps its arguments and the batch file it was given.
+    write_file("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir_.path() +
+                                "/args.txt\"\ncp RUNPICK.BAT \"" + dir_.path() + "/seen.bat\"\n");
+    ::chmod("record.sh", 0755);
+  }
+  void TearDown() override {
+    ::unsetenv("COMSPEC");
+    dos::set_child_hooks(nullptr, nullptr);
+  }
+  void use_recorder() { ::setenv("COMSPEC", (dir_.path() + "/record.sh").c_str(), 1); }
+
+  dos::testing::ScopedTempDir dir_;
+};
+
+TEST_F(EntryRunnerTest, WriteBatchCopiesTheBlockOfTheFirstEqualTitle) {
+  const MacroValues readme = make_macro_values("C:\\DOC\\README.TXT");
+  struct Case {
+    std::string title;
+    std::optional<std::string> batch;  // nothing: no batch file is made
+  } cases[] = {
+      {"Tools", "cd \\TOOLS\r\ntc\r\n"},
+      {"Gap", "echo one\r\n\r\necho two\r\n"},
+      {"EmptyFirst", ""},
+      {"Commented", "echo before\r\n"},
+      {"Dup", "echo first dup\r\n"},
+      {"dup", "echo lower case\r\n"},
+      {"Macro", "edit C:\\DOC\\README.TXT   \r\n"},
+      {"Last", std::nullopt},
+      {"Missing", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ::unlink(kBatchFileName);
+    EXPECT_EQ(write_batch("VC.MNU", c.title, readme), c.batch.has_value()) << c.title;
+    EXPECT_EQ(batch_contents(), c.batch) << c.title;
+  }
+}
+
+TEST_F(EntryRunnerTest, InterpreterRunsTheBatchWhichIsDeletedBeforeAndAfter) {
+  dos::HeadlessConsole con;
+  write_file("runpick.bat", "stale\r\n");  // left by an earlier run, stored in lower case
+  use_recorder();
+  run_entry("VC.MNU", "Tools", MacroValues{});
+  EXPECT_EQ(read_file("args.txt"), "/C\nRUNPICK.BAT\n");
+  EXPECT_EQ(read_file("seen.bat"), "cd \\TOOLS\r\ntc\r\n");
+  EXPECT_EQ(::access("RUNPICK.BAT", F_OK), -1);
+  EXPECT_EQ(::access("runpick.bat", F_OK), -1);
+  // The screen was cleared white on black, and the console was suspended for the child.
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(con.row_text(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(con.attr(1, row), 0x0F);
+  }
+  EXPECT_EQ(con.backend().suspends, 1);
+}
+
+TEST_F(EntryRunnerTest, AnEntryWithoutCommandsStillRunsTheEmptyBatch) {
+  dos::HeadlessConsole con;
+  use_recorder();
+  run_entry("VC.MNU", "EmptyFirst", MacroValues{});
+  EXPECT_EQ(read_file("seen.bat"), "");
+  EXPECT_EQ(::access("RUNPICK.BAT", F_OK), -1);
+}
+
+TEST_F(EntryRunnerTest, TheLastTitleRunsNothingButTheOldBatchIsGone) {
+  dos::HeadlessConsole con;
+  con.console().write_text("kept");
+  write_file("RUNPICK.BAT", "stale\r\n");
+  use_recorder();
+  run_entry("VC.MNU", "Last", MacroValues{});
+  EXPECT_NE(::access("args.txt", F_OK), 0);
+  EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
+  EXPECT_EQ(con.row_text(1).substr(0, 4), "kept");
+  EXPECT_EQ(con.backend().suspends, 0);
+}
+
+TEST_F(EntryRunnerTest, ComspecGetsTheNameUnquoted) {
+  dos::HeadlessConsole con;
+  use_recorder();
+  run_entry("VC.MNU", "Macro", make_macro_values("my file.txt"));
+  EXPECT_EQ(read_file("seen.bat"), "edit my file.txt   \r\n");
+}
+
+TEST_F(EntryRunnerTest, ShellGetsEachNameAsThatOneName) {
+  write_file("VC.MNU",
+             "Copy\r\n"
+             "  cp !.! copied.out\r\n"
+             "Parts\r\n"
+             "  printf '[%s]\\n' ''!.y x.! > parts.out\r\n");
+  dos::HeadlessConsole con;
+  const std::string names[] = {
+      "a;touch PWNED",       "$(touch PWNED)", "`touch PWNED`.txt",          "my file.txt",
+      "it's \"quoted\".txt", "*.txt",          "back\\slash & more|x>y.txt",
+  };
+  for (const std::string& name : names) {
+    write_file(name, "contents of " + name);
+    const std::set<std::string> before = listing();
+    run_entry("VC.MNU", "Copy", make_macro_values(name));
+    EXPECT_EQ(read_file("copied.out"), "contents of " + name) << name;
+    std::set<std::string> after = listing();
+    after.erase("copied.out");
+    EXPECT_EQ(after, before) << name;  // nothing else was made, and the batch is gone
+    ::unlink("copied.out");
+    ::unlink(name.c_str());
+  }
+  // Stem and extension are quoted each on its own.
+  run_entry("VC.MNU", "Parts", make_macro_values("my dir/a;b.t t"));
+  EXPECT_EQ(read_file("parts.out"), "[my dir/a;b]\n[y]\n[x..t t]\n");
+  // Plain names reach the shell as the bytes the macros give.
+  run_entry("VC.MNU", "Parts", make_macro_values("/srv/readme.txt"));
+  EXPECT_EQ(read_file("parts.out"), "[/srv/readme]\n[y]\n[x..txt]\n");
+}
+
+TEST_F(EntryRunnerTest, APlantedLinkIsNeverFollowed) {
+  dos::HeadlessConsole con;
+  ASSERT_EQ(::symlink("planted.txt", "RUNPICK.BAT"), 0);  // a link to nothing
+  ::testing::internal::CaptureStderr();
+  int code = -1;
+  try {
+    run_entry("VC.MNU", "Tools", MacroValues{});
+  } catch (const dos::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 at create RUNPICK.BAT.\n");
+  EXPECT_EQ(code, 5);
+  EXPECT_NE(::access("planted.txt", F_OK), 0);
+}
+
+TEST(InterpreterNamedTest, BlanksNameNothing) {
+  EXPECT_TRUE(interpreter_named("C:\\COMMAND.COM"));
+  EXPECT_FALSE(interpreter_named(""));
+  EXPECT_FALSE(interpreter_named("  \t"));
+}
+
+}  // namespace
+}  // namespace runpick

@@ -1,0 +1,120 @@
+#!/bin/bash
+# The shipped shell functions in a real terminal: after `areahop FILECFG.PRO`, a pick
+# with the keys and Enter, the user's shell is in the area's directory; Esc leaves it
+# where it was; a name full of shell characters arrives whole; `cd "$(areahop ...)"`
+# works too. Runs bash always, zsh and fish when they are installed.
+set -u
+. "$BBS_SOURCE/tests/tmux_lib.sh"
+tmx_require || exit 0
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/areahop_e2e.XXXXXX")
+session=hop
+trap 'tmx_cleanup; rm -rf -- "$scratch"' EXIT
+
+fail() {
+  tmx_fail "$session" "$*"
+  exit 1
+}
+
+# One 266-byte record: the name at 0, the directory at 160, zero bytes elsewhere.
+record() {
+  local name=$1 dir=$2
+  printf '%s' "$name"
+  head -c $((80 - ${#name})) /dev/zero
+  head -c 80 /dev/zero
+  printf '%s' "$dir"
+  head -c $((80 - ${#dir})) /dev/zero
+  head -c 26 /dev/zero
+}
+
+drive_e="$scratch/drive e"
+odd="it's \$(x) & \"dir\""
+mkdir -p "$drive_e/files/util" "$drive_e/games" "$drive_e/$odd" "$scratch/home"
+{
+  record "Games" 'E:\GAMES'
+  record "Utilities" 'E:\FILES\UTIL'
+  record "Quoting" "E:\\IT'S \$(X) & \"DIR\""
+} >"$scratch/FILECFG.PRO"
+
+# type_line TEXT: types one line into the pane's shell.
+type_line() {
+  tmx_send "$session" -l -- "$1"
+  tmx_send "$session" Enter
+}
+
+# pwd_after TAG: has the shell write its directory to a file and prints that.
+pwd_after() {
+  local file="$scratch/pwd.$1" i
+  type_line "pwd > '$file'"
+  for i in $(seq 1 100); do
+    if [ -s "$file" ]; then
+      cat "$file"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# open_chooser: runs the function and waits for the list.
+open_chooser() {
+  type_line "areahop '$scratch/FILECFG.PRO'"
+  tmx_wait_for "$session" "Choose file area" 10 || fail "$1: the chooser did not show"
+}
+
+# run_case SHELL FUNCTIONS-FILE START-COMMAND
+run_case() {
+  local shell=$1 funcs=$2 start=$3 got
+  tmx_start "$session" 80 25 "$start" || fail "$shell: tmux did not start"
+  sleep 0.5
+  type_line "export DOS_DRIVE_E='$drive_e' PATH='$BBS_BIN':\"\$PATH\""
+  type_line "source '$funcs'; cd '$scratch/home'"
+
+  # Down to the second area and Enter: the shell is there.
+  open_chooser "$shell"
+  tmx_send "$session" Down
+  tmx_send "$session" Enter
+  got=$(pwd_after "$shell.enter") || fail "$shell: no directory after Enter"
+  [ "$got" = "$drive_e/files/util" ] || fail "$shell: after Enter in '$got'"
+
+  # Esc leaves the shell where it was.
+  open_chooser "$shell"
+  tmx_send "$session" Escape
+  got=$(pwd_after "$shell.esc") || fail "$shell: no directory after Esc"
+  [ "$got" = "$drive_e/files/util" ] || fail "$shell: after Esc in '$got'"
+
+  # Quotes, $( ) and & in the name are neither run nor lost.
+  open_chooser "$shell"
+  tmx_send "$session" End
+  tmx_send "$session" Enter
+  got=$(pwd_after "$shell.odd") || fail "$shell: no directory after the odd name"
+  [ "$got" = "$drive_e/$odd" ] || fail "$shell: after the odd name in '$got'"
+
+  tmx_kill "$session"
+}
+
+run_case bash "$BBS_SOURCE/areahop/shell/areahop.bash" ""
+
+# Without the function: the directory on standard output, the chooser on the terminal.
+tmx_start "$session" 80 25 "" || fail "tmux did not start"
+sleep 0.5
+type_line "export DOS_DRIVE_E='$drive_e'; cd '$scratch/home'"
+type_line "cd \"\$('$BBS_BIN/areahop' '$scratch/FILECFG.PRO')\""
+tmx_wait_for "$session" "Choose file area" 10 || fail "standard output: the chooser did not show"
+tmx_send "$session" Enter
+got=$(pwd_after stdout) || fail "standard output: no directory"
+[ "$got" = "$drive_e/games" ] || fail "standard output: in '$got'"
+tmx_kill "$session"
+
+if command -v zsh >/dev/null 2>&1; then
+  run_case zsh "$BBS_SOURCE/areahop/shell/areahop.zsh" "exec env PS1='$ ' zsh -f"
+else
+  echo "SKIP: zsh is not installed"
+fi
+if command -v fish >/dev/null 2>&1; then
+  run_case fish "$BBS_SOURCE/areahop/shell/areahop.fish" \
+    "exec env HOME='$scratch/home' XDG_CONFIG_HOME='$scratch/home' fish --no-config"
+else
+  echo "SKIP: fish is not installed"
+fi
+echo "areahop shell functions: ok"

@@ -1,0 +1,139 @@
+#!/bin/bash
+# The demo of `make run`, walked through in a real terminal (tmux): the runpick menu,
+# the editor entry, the describe entries, toplist's top ten, and hopping between the
+# file areas with the areahop bash function, back to the menu after each; Esc ends it.
+# Without a terminal the demo only prints its plan.
+set -u
+src=$BBS_SOURCE
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/release_demo.XXXXXX")
+s=release_demo_$$
+trap 'tmux kill-session -t "$s" 2>/dev/null; rm -rf "$tmp"' EXIT
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# Not a terminal: the plan, status 0, nothing copied.
+out=$(BBS_DEMO_DIR=$tmp/plan sh "$src/scripts/demo.sh" </dev/null 2>&1)
+rc=$?
+[ "$rc" = 0 ] || fail "demo.sh without a terminal: exit $rc"
+case $out in *"nothing was started"*DOS_DRIVE_D* | *DOS_DRIVE_D*"nothing was started"*) ;;
+  *) fail "demo.sh without a terminal printed: $out" ;; esac
+[ -e "$tmp/plan" ] && fail "demo.sh without a terminal made the scratch copy"
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: the terminal walk-through needs tmux"
+  [ "$fails" = 0 ] || exit 1
+  exit 0
+fi
+
+screen() { tmux capture-pane -p -t "$s"; }
+send() { tmux send-keys -t "$s" "$@"; }
+# Waits until the pane shows the text (a fixed string); prints the pane on a timeout.
+wait_for() {
+  local text=$1 limit=${2:-15} i
+  for ((i = 0; i < limit * 10; i++)); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  echo "--- waited for: $text"
+  screen
+  return 1
+}
+# Picks menu entry n (1 = the first) from a freshly drawn menu.
+pick() {
+  local i
+  for ((i = 1; i < $1; i++)); do send Down; done
+  send Enter
+}
+menu_again() {
+  wait_for "press Enter to return to the menu" 20 || { fail "$1: no pause at the end"; return 1; }
+  send Enter
+  wait_for "Program menu" 10 || { fail "$1: the menu did not come back"; return 1; }
+}
+
+demo=$tmp/demo
+tmux new-session -d -s "$s" -x 80 -y 25 \
+  "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$demo' sh scripts/demo.sh; echo \"DEMO-END rc=\$?\"; sleep 120"
+tmux set-option -t "$s" remain-on-exit on >/dev/null 2>&1
+wait_for "Program menu" 15 || { fail "the demo menu did not open"; exit 1; }
+
+# E: the editor on WELCOME.TXT; two characters typed at the start, Esc saves and leaves.
+pick 1
+wait_for "Welcome to the bbstools demo BBS" 10 || fail "the editor did not show WELCOME.TXT"
+send -l "Hi"
+send Escape
+if menu_again editor; then
+  head -c 3 "$demo/D/FILES/TEXTS/WELCOME.TXT" | od -An -tx1 | grep -q '48 69 da' ||
+    fail "the edit did not reach WELCOME.TXT"
+  [ "$(tail -c 1 "$demo/D/FILES/TEXTS/WELCOME.TXT" | od -An -tx1 | tr -d ' ')" = 1a ] ||
+    fail "the saved WELCOME.TXT does not end with Ctrl-Z"
+fi
+
+# D: describe on the modules and the drawings.
+pick 2
+if wait_for "press Enter to return to the menu" 20; then
+  shown=$(screen)
+  for t in "FILE_ID.DIZ: [00] MOD: Funky Beat" "FILE_ID.DIZ: [00] XM: Space Walk" \
+    "FILE_ID.DIZ: [00] S3M: Chip Dream" "FILE_ID.DIZ: [00] CDR: BBS logo, three layers" \
+    "drawn for the demo of the BBS tools" "[00] CDR - neidentifikovany format"; do
+    case $shown in *"$t"*) ;; *) fail "describe entry does not show: $t" ;; esac
+  done
+fi
+menu_again describe
+
+# F: describe !.! on the file given to runpick with /F:.
+pick 4
+if wait_for "press Enter to return to the menu" 20; then
+  printf '[00] XM: Space Walk' | cmp -s - "$demo/FILE_ID.DIZ" || fail "describe !.! wrote the wrong FILE_ID.DIZ"
+fi
+menu_again "describe !.!"
+
+# T: toplist /Ts on the utilities area, FILES.TOP shown in UTF-8.
+pick 5
+if wait_for "press Enter to return to the menu" 20; then
+  shown=$(screen)
+  case $shown in *"Total Files: 15     Total Downloads: 295"*) ;; *) fail "toplist entry: no statistic" ;; esac
+  case $shown in *"══[ToP]══"*) ;; *) fail "toplist entry: the block is not shown in UTF-8" ;; esac
+  [ -f "$demo/D/FILES/UTIL/FILES.TOP" ] || fail "toplist entry wrote no FILES.TOP"
+fi
+menu_again toplist
+
+# H: the areahop function in bash: Tracker music, then (hop) the uploads that AREAS.MAP
+# moves from E:\UPLOADS to D:\FILES\NEW; Esc stays where the shell is.
+pick 7
+if wait_for "Choose file area" 15; then
+  send Down
+  send Enter
+  wait_for "Now in: $demo/D/FILES/MUSIC" 10 || fail "the bash function did not change to MUSIC"
+  send -l "hop"
+  send Enter
+  if wait_for "Choose file area" 10; then
+    send Down Down Down Down
+    send Enter
+    sleep 0.5
+    send -l 'echo "at:$PWD"'
+    send Enter
+    wait_for "at:$demo/D/FILES/NEW" 10 || fail "hop to the remapped uploads area failed"
+  fi
+  send -l "hop"
+  send Enter
+  if wait_for "Choose file area" 10; then
+    send Escape
+    sleep 0.5
+    send -l 'echo "still:$PWD"'
+    send Enter
+    wait_for "still:$demo/D/FILES/NEW" 10 || fail "Esc changed the directory"
+  fi
+  send -l "exit"
+  send Enter
+else
+  fail "the hop entry did not open the area list"
+fi
+menu_again areahop
+
+# Esc ends the demo.
+send Escape
+wait_for "DEMO-END rc=0" 10 || fail "Esc did not end the demo with status 0"
+[ -e "$demo/RUNPICK.BAT" ] && fail "RUNPICK.BAT left behind"
+
+[ "$fails" = 0 ] || exit 1
+echo "release demo: ok"

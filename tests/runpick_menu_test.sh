@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# runpick in a real terminal (tmux): the menu box, an entry chosen with the keys and
+# run in the terminal with its "!" macros, Esc, and the help text.
+set -u
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux not installed: skipped"
+  exit 0
+fi
+: "${BBS_BIN:?BBS_BIN must name the build's bin directory}"
+: "${BBS_SOURCE:?BBS_SOURCE must name the source root}"
+# shellcheck source=tests/tmux_lib.sh
+source "$BBS_SOURCE/tests/tmux_lib.sh"
+
+scratch=$(mktemp -d)
+failures=0
+cleanup() {
+  for s in rp_run rp_down rp_esc rp_help; do tmx_kill "$s" 2>/dev/null; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The menu as the file managers keep it: CR LF line ends.
+printf '%s\r\n' \
+  '; runpick end-to-end menu' \
+  'A: Say hello' \
+  '    echo hello-from-runpick' \
+  '    cp !.! copied.out' \
+  'B: Second entry' \
+  '    echo second > second.out' \
+  > "$scratch/VC.MNU"
+printf 'the notes\n' > "$scratch/my notes;x.txt"
+
+start() {  # start NAME 'runpick arguments'
+  tmx_start "$1" 80 25 "cd '$scratch' && '$BBS_BIN/runpick' $2; echo \"EXIT=\$?\""
+}
+
+# Enter on the first entry: its commands run in the terminal, on the named file.
+start rp_run "'/F:my notes;x.txt'"
+if tmx_wait_for rp_run 'Program menu' 10; then
+  screen=$(tmx_capture rp_run)
+  grep -q 'A: Say hello' <<<"$screen" || fail "first entry not shown"
+  grep -q 'B: Second entry' <<<"$screen" || fail "second entry not shown"
+  grep -q '╔' <<<"$screen" || fail "no frame"
+  tmx_send rp_run Enter
+  if tmx_wait_for rp_run 'EXIT=0' 10; then
+    tmx_capture rp_run | grep -q 'hello-from-runpick' || fail "command output not on the screen"
+    [[ "$(cat "$scratch/copied.out" 2>/dev/null)" == "the notes" ]] || fail "macro did not name the file"
+    [[ ! -e "$scratch/RUNPICK.BAT" ]] || fail "RUNPICK.BAT left behind"
+  else
+    fail "run did not end with exit 0"
+    tmx_capture rp_run
+  fi
+else
+  fail "menu not shown"
+  tmx_capture rp_run
+fi
+
+# Down and Enter: the second entry.
+start rp_down ""
+if tmx_wait_for rp_down 'Program menu' 10; then
+  tmx_send rp_down Down
+  sleep 0.2
+  tmx_send rp_down Enter
+  tmx_wait_for rp_down 'EXIT=0' 10 || fail "second run did not end with exit 0"
+  [[ "$(cat "$scratch/second.out" 2>/dev/null)" == "second" ]] || fail "second entry did not run"
+else
+  fail "menu not shown for Down"
+fi
+
+# Esc: nothing runs, exit 0.
+rm -f "$scratch/second.out" "$scratch/copied.out"
+start rp_esc ""
+if tmx_wait_for rp_esc 'Program menu' 10; then
+  tmx_send rp_esc Escape
+  tmx_wait_for rp_esc 'EXIT=0' 10 || fail "Esc did not end with exit 0"
+  [[ ! -e "$scratch/second.out" && ! -e "$scratch/copied.out" ]] || fail "Esc ran something"
+  [[ ! -e "$scratch/RUNPICK.BAT" ]] || fail "Esc left RUNPICK.BAT"
+else
+  fail "menu not shown for Esc"
+fi
+
+# The help text stays on the screen, exit 8.
+start rp_help "-h"
+if tmx_wait_for rp_help 'EXIT=8' 10; then
+  tmx_capture rp_help | grep -qF 'RUNPICK drive:path\name /F:filename' || fail "help text not shown"
+else
+  fail "help did not end with exit 8"
+  tmx_capture rp_help
+fi
+
+if ((failures > 0)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "runpick end-to-end: all passed"

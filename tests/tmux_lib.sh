@@ -1,0 +1,128 @@
+# A small tmux driver for end-to-end tests of the full-screen programs.
+#
+# Source it from a test script:
+#   . "$BBS_SOURCE/tests/tmux_lib.sh"
+#   tmx_require || exit 0          # no tmux: the test is skipped
+#   tmx_start ed 80 25 "$BBS_BIN/editor notes.txt"
+#   tmx_wait_for ed 'Line 1' || tmx_fail ed "editor did not start"
+#   tmx_send ed C-x
+#   tmx_kill ed
+#
+# Every session lives on a private tmux server (socket bbs-test-<pid of the test>), so
+# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it.
+
+TMX_SOCKET="${TMX_SOCKET:-bbs-test-$$}"
+
+tmx() { tmux -L "$TMX_SOCKET" -f /dev/null "$@"; }
+
+# tmx_require: non-zero with a message when tmux is missing (callers exit 0 then).
+tmx_require() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    return 1
+  fi
+  return 0
+}
+
+tmx_cleanup() { tmx kill-server >/dev/null 2>&1 || true; }
+trap tmx_cleanup EXIT
+
+# tmx_start NAME COLS ROWS 'shell command'
+# A detached session NAME of COLS x ROWS running bash (no rc files) in the current
+# directory; the command is run in it, and the shell stays after it ends so its
+# exit status and the restored terminal can be inspected. TERM inside is tmux's
+# default (tmux-256color or screen) unless TMX_TERM is set (for example xterm-256color).
+tmx_start() {
+  local name=$1 cols=$2 rows=$3 cmd=$4
+  local term_opt=()
+  if [ -n "${TMX_TERM:-}" ]; then
+    term_opt=(-e "TERM=$TMX_TERM")
+  fi
+  tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
+    "env PS1='$ ' PROMPT_COMMAND= ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" || return 1
+  tmx set-option -t "$name" -g status off >/dev/null 2>&1
+  tmx resize-window -t "$name" -x "$cols" -y "$rows" >/dev/null 2>&1
+  # Wait for the prompt before typing.
+  local i
+  for i in $(seq 1 50); do
+    if tmx capture-pane -p -t "$name" 2>/dev/null | grep -q '\$'; then break; fi
+    sleep 0.1
+  done
+  if [ -n "$cmd" ]; then
+    tmx send-keys -t "$name" -l -- "$cmd"
+    tmx send-keys -t "$name" Enter
+  fi
+}
+
+# tmx_send NAME tmux-send-keys-args...   (for example: tmx_send ed -l 'text'; tmx_send ed Enter)
+tmx_send() {
+  local name=$1
+  shift
+  tmx send-keys -t "$name" "$@"
+}
+
+# tmx_capture NAME: the pane's text.
+tmx_capture() { tmx capture-pane -p -t "$1"; }
+
+# tmx_capture_esc NAME: the pane's text with its attributes as escape sequences.
+tmx_capture_esc() { tmx capture-pane -p -e -t "$1"; }
+
+# tmx_wait_for NAME 'text' [timeout_s]: polls the pane until it contains text
+# (a fixed string); non-zero on timeout (default 10 s).
+tmx_wait_for() {
+  local name=$1 text=$2 timeout=${3:-10}
+  local end=$((SECONDS + timeout))
+  while :; do
+    if tmx capture-pane -p -t "$name" 2>/dev/null | grep -qF -- "$text"; then
+      return 0
+    fi
+    if [ "$SECONDS" -ge "$end" ]; then
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# tmx_wait_gone NAME 'text' [timeout_s]: polls until the pane no longer contains text.
+tmx_wait_gone() {
+  local name=$1 text=$2 timeout=${3:-10}
+  local end=$((SECONDS + timeout))
+  while :; do
+    if ! tmx capture-pane -p -t "$name" 2>/dev/null | grep -qF -- "$text"; then
+      return 0
+    fi
+    if [ "$SECONDS" -ge "$end" ]; then
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# tmx_run_status NAME [timeout_s]: after the program has ended, types `echo` of its
+# exit status into the shell and prints it.
+tmx_run_status() {
+  local name=$1 timeout=${2:-10}
+  local tag="ST$$x$RANDOM"
+  tmx send-keys -t "$name" -l -- "echo $tag=\$?"
+  tmx send-keys -t "$name" Enter
+  tmx_wait_for "$name" "$tag=" "$timeout" || return 1
+  tmx capture-pane -p -t "$name" | grep -o "$tag=[0-9]*" | tail -n 1 | cut -d= -f2
+}
+
+# tmx_pane_pid NAME: pid of the shell in the pane.
+tmx_pane_pid() { tmx display-message -p -t "$1" '#{pane_pid}'; }
+
+# tmx_alternate_on NAME: true while the pane shows the alternate screen.
+tmx_alternate_on() { [ "$(tmx display-message -p -t "$1" '#{alternate_on}')" = 1 ]; }
+
+# tmx_fail NAME message: prints the message and the pane, returns 1.
+tmx_fail() {
+  echo "FAIL: $2"
+  echo "---- pane $1 ----"
+  tmx capture-pane -p -t "$1" 2>/dev/null
+  echo "-----------------"
+  return 1
+}
+
+# tmx_kill NAME
+tmx_kill() { tmx kill-session -t "$1" >/dev/null 2>&1 || true; }
