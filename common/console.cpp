@@ -1,30 +1,35 @@
-// The DOS screen model: every console operation acts on the cells here; the backend
-// only shows them and supplies keys.
+// The console's screen logic, written once over any ConsoleBackend.
 #include "console.h"
 
 #include <cstring>
 
+#include "command.h"
 #include "dos_error.h"
+#include "terminal_console.h"
 
 namespace dos {
 
-// Provided by the terminal back end; weak so that a test binary without the terminal
-// still links (it always installs a headless console first).
-__attribute__((weak)) std::unique_ptr<ConsoleBackend> make_terminal_backend();
-
 namespace {
 
-Console* g_active = nullptr;
-std::unique_ptr<Console> g_terminal;
+constexpr int kLineCapacity = 126;
 
-Cell blank_cell(std::uint8_t attr) { return Cell{' ', attr}; }
+Console* g_active = nullptr;
+// The terminal console, started on first use of console().
+std::unique_ptr<Console> g_terminal;
+HangupHandler g_hangup_handler = nullptr;
+
+// A child program gets the terminal in its normal mode.
+void before_child() {
+  if (g_terminal) g_terminal->suspend();
+}
+
+void after_child() {
+  if (g_terminal) g_terminal->resume();
+}
 
 }  // namespace
 
-Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {
-  for (auto& row : screen_.cells)
-    for (auto& cell : row) cell = blank_cell(0x07);
-}
+Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {}
 
 Console::~Console() = default;
 
@@ -36,14 +41,14 @@ void Console::goto_xy(int column, int row) {
 
 void Console::clear_screen() {
   for (auto& row : screen_.cells)
-    for (auto& cell : row) cell = blank_cell(screen_.attr);
+    for (auto& cell : row) cell = Cell{' ', screen_.attr};
   screen_.cursor_column = 1;
   screen_.cursor_row = 1;
 }
 
 void Console::clear_to_eol() {
-  Cell* row = screen_.cells[screen_.cursor_row - 1];
-  for (int c = screen_.cursor_column; c <= kScreenColumns; ++c) row[c - 1] = blank_cell(screen_.attr);
+  auto& row = screen_.cells[screen_.cursor_row - 1];
+  for (int c = screen_.cursor_column; c <= kScreenColumns; ++c) row[c - 1] = Cell{' ', screen_.attr};
 }
 
 void Console::text_colour(int c) {
@@ -53,15 +58,16 @@ void Console::text_colour(int c) {
 }
 
 void Console::text_background(int c) {
-  screen_.attr = static_cast<std::uint8_t>((screen_.attr & 0x8F) | ((c & 7) << 4));
+  screen_.attr = (screen_.attr & 0x8F) | ((c & 7) << 4);
 }
 
 int Console::where_x() const { return screen_.cursor_column; }
+
 int Console::where_y() const { return screen_.cursor_row; }
 
 void Console::scroll_up() {
-  std::memmove(screen_.cells[0], screen_.cells[1], sizeof(Cell) * kScreenColumns * (kScreenRows - 1));
-  for (auto& cell : screen_.cells[kScreenRows - 1]) cell = blank_cell(screen_.attr);
+  std::memmove(&screen_.cells[0], &screen_.cells[1], sizeof(screen_.cells[0]) * (kScreenRows - 1));
+  for (auto& cell : screen_.cells[kScreenRows - 1]) cell = Cell{' ', screen_.attr};
 }
 
 void Console::put_char(std::uint8_t ch) {
@@ -70,10 +76,10 @@ void Console::put_char(std::uint8_t ch) {
       screen_.cursor_column = 1;
       return;
     case 10:
-      if (++screen_.cursor_row > kScreenRows) {
+      if (screen_.cursor_row == kScreenRows)
         scroll_up();
-        screen_.cursor_row = kScreenRows;
-      }
+      else
+        ++screen_.cursor_row;
       return;
     case 8:
       if (screen_.cursor_column > 1) --screen_.cursor_column;
@@ -87,22 +93,8 @@ void Console::put_char(std::uint8_t ch) {
   screen_.cells[screen_.cursor_row - 1][screen_.cursor_column - 1] = Cell{ch, screen_.attr};
   if (++screen_.cursor_column > kScreenColumns) {
     screen_.cursor_column = 1;
-    if (++screen_.cursor_row > kScreenRows) {
-      scroll_up();
-      screen_.cursor_row = kScreenRows;
-    }
+    put_char(10);
   }
-}
-
-void Console::check_break() {
-  if (backend_->break_pending()) do_break();
-}
-
-void Console::do_break() {
-  for (char ch : std::string("^C\r\n")) put_char(static_cast<std::uint8_t>(ch));
-  backend_->present(screen_);
-  backend_->suspend();
-  end_program(255);
 }
 
 void Console::write_text(const std::string& s) {
@@ -116,6 +108,23 @@ void Console::write_line(const std::string& s) {
   put_char(10);
 }
 
+void Console::check_break() {
+  if (backend_->break_pending()) do_break();
+}
+
+void Console::do_break() {
+  // The break is taken here: the backend forgets it, so the "^C" below is not a
+  // second one.
+  put_char('^');
+  put_char('C');
+  put_char(13);
+  put_char(10);
+  backend_->present(screen_);
+  // shutdown_console may destroy this console: nothing of it is touched afterwards.
+  shutdown_console();
+  end_program(255);
+}
+
 int Console::read_key() {
   if (pending_scan_ >= 0) {
     int scan = pending_scan_;
@@ -126,37 +135,42 @@ int Console::read_key() {
   backend_->present(screen_);
   int key = backend_->wait_key();
   if (key == kBreakKey) do_break();
+  if (key >= kSignalKey) {
+    int signal = key - kSignalKey;
+    backend_->present(screen_);
+    HangupHandler handler = g_hangup_handler;
+    shutdown_console();  // may destroy this console
+    if (handler != nullptr) handler(signal);
+    end_program(128 + signal);
+  }
   if (key >= kExtendedKey) {
-    pending_scan_ = (key - kExtendedKey) & 0xFF;
+    pending_scan_ = key & 0xFF;
     return 0;
   }
   return key & 0xFF;
 }
 
 std::string Console::read_line() {
-  constexpr std::size_t kMax = 126;
   std::string line;
-  auto store = [&](int code) {
-    if (line.size() >= kMax) return;
-    line.push_back(static_cast<char>(code));
-    put_char(static_cast<std::uint8_t>(code));
-  };
+  auto echo = [this](std::uint8_t ch) { write_text(std::string(1, static_cast<char>(ch))); };
   auto rub_out = [&] {
     line.pop_back();
-    put_char(8);
-    put_char(' ');
-    put_char(8);
+    write_text("\b \b");
+  };
+  auto recall_one = [&] {
+    if (line.size() >= previous_line_.size() || line.size() >= kLineCapacity) return false;
+    std::uint8_t ch = previous_line_[line.size()];
+    line.push_back(static_cast<char>(ch));
+    echo(ch);
+    return true;
   };
   for (;;) {
+    // An extended key arrives as 0 (a control code, ignored) and then its scan code,
+    // which this same loop takes like a typed code.
     int key = read_key();
-    if (key == 0) {
-      store(read_key());
-      continue;
-    }
     switch (key) {
       case 13:
-        put_char(13);
-        put_char(10);
+        write_text("\r\n");
         previous_line_ = line;
         return line;
       case 8:
@@ -168,14 +182,17 @@ std::string Console::read_line() {
         while (!line.empty()) rub_out();
         break;
       case 4:
-        if (line.size() < previous_line_.size()) store(static_cast<std::uint8_t>(previous_line_[line.size()]));
+        recall_one();
         break;
       case 6:
-        while (line.size() < previous_line_.size() && line.size() < kMax)
-          store(static_cast<std::uint8_t>(previous_line_[line.size()]));
+        while (recall_one()) {
+        }
         break;
       default:
-        if (key >= 32) store(key);
+        if (key >= 32 && line.size() < kLineCapacity) {
+          line.push_back(static_cast<char>(key));
+          echo(static_cast<std::uint8_t>(key));
+        }
         break;
     }
   }
@@ -187,7 +204,9 @@ void Console::set_cursor_shape(int start, int end) {
 }
 
 void Console::sound(int hz) { backend_->sound(hz); }
+
 void Console::no_sound() { backend_->no_sound(); }
+
 void Console::delay(int ms) {
   backend_->present(screen_);
   backend_->delay(ms);
@@ -198,32 +217,36 @@ void Console::suspend() {
   backend_->suspend();
 }
 
-void Console::resume() {
-  backend_->resume();
-  backend_->present(screen_);
-}
+void Console::resume() { backend_->resume(); }
 
 Console& console() {
-  if (g_active) return *g_active;
-  std::unique_ptr<ConsoleBackend> backend;
-  if (make_terminal_backend) backend = make_terminal_backend();
-  if (!backend) fatal_error(kFileNotOpen, "console: no terminal");
-  g_terminal = std::make_unique<Console>(std::move(backend));
-  g_active = g_terminal.get();
+  if (g_active == nullptr) {
+    if (!g_terminal) {
+      g_terminal = std::make_unique<Console>(make_terminal_backend());
+      set_fatal_cleanup(&shutdown_console);
+      set_child_hooks(&before_child, &after_child);
+    }
+    g_active = g_terminal.get();
+  }
   return *g_active;
 }
 
-void set_console(Console* c) { g_active = c; }
+void set_console(Console* c) { g_active = c != nullptr ? c : g_terminal.get(); }
 
 bool console_active() { return g_active != nullptr; }
 
 void shutdown_console() {
-  if (g_terminal) {
-    if (g_active == g_terminal.get()) g_active = nullptr;
-    g_terminal->suspend();
-    g_terminal.reset();
-  }
+  if (!g_terminal) return;
+  if (g_active == g_terminal.get()) g_active = nullptr;
+  // Moved out first so that a signal or a second call during the restore sees no
+  // console.
+  std::unique_ptr<Console> terminal = std::move(g_terminal);
+  terminal->backend().suspend();
 }
+
+void set_hangup_handler(void (*handler)(int signal)) { g_hangup_handler = handler; }
+
+HangupHandler hangup_handler() { return g_hangup_handler; }
 
 void goto_xy(int column, int row) { console().goto_xy(column, row); }
 void clear_screen() { console().clear_screen(); }

@@ -6,6 +6,11 @@ namespace dos {
 void HeadlessBackend::present(const ScreenState&) { ++presents; }
 
 int HeadlessBackend::wait_key() {
+  if (pending_signal != 0) {
+    int signal = pending_signal;
+    pending_signal = 0;
+    return kSignalKey + signal;
+  }
   if (break_now) {
     break_now = false;
     return kBreakKey;
@@ -16,11 +21,7 @@ int HeadlessBackend::wait_key() {
   return key;
 }
 
-bool HeadlessBackend::break_pending() {
-  if (!break_now) return false;
-  break_now = false;
-  return true;
-}
+bool HeadlessBackend::break_pending() { return break_now; }
 
 void HeadlessBackend::beep() { ++beeps; }
 
@@ -39,6 +40,7 @@ void HeadlessBackend::delay(int ms) {
 }
 
 void HeadlessBackend::suspend() { ++suspends; }
+
 void HeadlessBackend::resume() {}
 
 HeadlessConsole::HeadlessConsole() {
@@ -48,12 +50,10 @@ HeadlessConsole::HeadlessConsole() {
   set_console(console_.get());
 }
 
-HeadlessConsole::~HeadlessConsole() {
-  if (console_active() && &dos::console() == console_.get()) set_console(nullptr);
-}
+HeadlessConsole::~HeadlessConsole() { set_console(nullptr); }
 
 void HeadlessConsole::keys(const std::string& chars) {
-  for (char ch : chars) backend_->keys.push_back(static_cast<std::uint8_t>(ch));
+  for (char ch : chars) backend_->keys.push_back(static_cast<unsigned char>(ch));
 }
 
 void HeadlessConsole::key(int code) { backend_->keys.push_back(code); }
@@ -62,14 +62,16 @@ void HeadlessConsole::extended(int scan) { backend_->keys.push_back(kExtendedKey
 
 std::string HeadlessConsole::row_text(int row) const {
   std::string text;
-  for (const Cell& cell : console_->screen().cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  for (const Cell& cell : screen().cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
   return text;
 }
 
 Cell HeadlessConsole::cell(int column, int row) const {
-  return console_->screen().cells[row - 1][column - 1];
+  return screen().cells[row - 1][column - 1];
 }
 
-std::uint8_t HeadlessConsole::attr(int column, int row) const { return cell(column, row).attr; }
+std::uint8_t HeadlessConsole::attr(int column, int row) const {
+  return cell(column, row).attr;
+}
 
 }  // namespace dos

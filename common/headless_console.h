@@ -27,6 +27,7 @@ class HeadlessBackend : public ConsoleBackend {
 
   std::deque<int> keys;           // kExtendedKey + scan for extended keys
   bool break_now = false;         // a Ctrl-Break waiting to be seen
+  int pending_signal = 0;         // SIGHUP/SIGTERM delivered at the next key wait
   long long clock_ms = 0;         // virtual time spent in delay
   int beeps = 0;
   int presents = 0;

@@ -8,7 +8,6 @@
 #include "console.h"
 #include "dos_error.h"
 #include "dos_path.h"
-#include "key_wait.h"
 #include "safe_replace.h"
 
 namespace editor {
@@ -118,16 +117,16 @@ bool save_file() {
 }
 
 void insert_file() {
-  int second = wait_for_key();
+  int second = dos::read_key();
   if (second == 0) {
-    wait_for_key();
+    dos::read_key();
     return;
   }
   if (second != 'r' && second != 'R' && second != 18) return;
   dos::goto_xy(1, 25);
   dos::set_cursor_shape(6, 7);
   dos::write_text("VKLADANY SUBOR: ");
-  state.scratch_text = wait_for_line();
+  state.scratch_text = dos::read_line();
   dos::set_cursor_shape(32, 7);
 
   dos::TextFile file;

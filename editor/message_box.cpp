@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console.h"
-#include "key_wait.h"
 
 namespace editor {
 
@@ -112,7 +111,7 @@ void message_box(std::string title, std::string line1, std::string line2, std::s
   dos::text_colour(0);
   dos::write_text("[ " + button + " ]");
   dos::goto_xy(1, 1);
-  if (wait_for_key() == 0) wait_for_key();
+  if (dos::read_key() == 0) dos::read_key();
 }
 
 }  // namespace editor

@@ -62,12 +62,12 @@ open_chooser() {
   tmx_wait_for "$session" "Choose file area" 10 || fail "$1: the chooser did not show"
 }
 
-# run_case SHELL FUNCTIONS-FILE START-COMMAND
+# run_case SHELL FUNCTIONS-FILE START-COMMAND SETUP-LINE
 run_case() {
-  local shell=$1 funcs=$2 start=$3 got
+  local shell=$1 funcs=$2 start=$3 setup=$4 got
   tmx_start "$session" 80 25 "$start" || fail "$shell: tmux did not start"
   sleep 0.5
-  type_line "export DOS_DRIVE_E='$drive_e' PATH='$BBS_BIN':\"\$PATH\""
+  type_line "$setup"
   type_line "source '$funcs'; cd '$scratch/home'"
 
   # Down to the second area and Enter: the shell is there.
@@ -93,7 +93,8 @@ run_case() {
   tmx_kill "$session"
 }
 
-run_case bash "$BBS_SOURCE/areahop/shell/areahop.bash" ""
+posix_setup="export DOS_DRIVE_E='$drive_e' PATH='$BBS_BIN':\"\$PATH\""
+run_case bash "$BBS_SOURCE/areahop/shell/areahop.bash" "" "$posix_setup"
 
 # Without the function: the directory on standard output, the chooser on the terminal.
 tmx_start "$session" 80 25 "" || fail "tmux did not start"
@@ -107,13 +108,14 @@ got=$(pwd_after stdout) || fail "standard output: no directory"
 tmx_kill "$session"
 
 if command -v zsh >/dev/null 2>&1; then
-  run_case zsh "$BBS_SOURCE/areahop/shell/areahop.zsh" "exec env PS1='$ ' zsh -f"
+  run_case zsh "$BBS_SOURCE/areahop/shell/areahop.zsh" "exec env PS1='$ ' zsh -f" "$posix_setup"
 else
   echo "SKIP: zsh is not installed"
 fi
 if command -v fish >/dev/null 2>&1; then
   run_case fish "$BBS_SOURCE/areahop/shell/areahop.fish" \
-    "exec env HOME='$scratch/home' XDG_CONFIG_HOME='$scratch/home' fish --no-config"
+    "exec env HOME='$scratch/home' XDG_CONFIG_HOME='$scratch/home' fish --no-config" \
+    "set -gx DOS_DRIVE_E '$drive_e'; set -gx PATH '$BBS_BIN' \$PATH"
 else
   echo "SKIP: fish is not installed"
 fi

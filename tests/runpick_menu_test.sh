@@ -3,19 +3,16 @@
 # run in the terminal with its "!" macros, Esc, and the help text.
 set -u
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux not installed: skipped"
-  exit 0
-fi
 : "${BBS_BIN:?BBS_BIN must name the build's bin directory}"
 : "${BBS_SOURCE:?BBS_SOURCE must name the source root}"
 # shellcheck source=tests/tmux_lib.sh
 source "$BBS_SOURCE/tests/tmux_lib.sh"
+tmx_require || exit 0
 
 scratch=$(mktemp -d)
 failures=0
 cleanup() {
-  for s in rp_run rp_down rp_esc rp_help; do tmx_kill "$s" 2>/dev/null; done
+  tmx_cleanup
   rm -rf "$scratch"
 }
 trap cleanup EXIT

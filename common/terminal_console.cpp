@@ -1,0 +1,500 @@
+// The terminal backend. ncursesw does the terminal's capabilities, the optimised
+// output and the terminfo key sequences; this file keeps what the DOS screen needs on
+// top: glyphs, colours, the cursor shape, the 80x24 view, Ctrl-Break and the signals.
+#include "terminal_console.h"
+
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "dos_error.h"
+#include "key_decoder.h"
+
+namespace dos {
+
+namespace {
+
+TerminalOptions g_options;
+
+// --- What the signal handlers may touch -------------------------------------------
+
+volatile std::sig_atomic_t g_break = 0;        // Ctrl-C arrived
+volatile std::sig_atomic_t g_signal = 0;       // SIGHUP/SIGTERM for the hangup handler
+volatile std::sig_atomic_t g_in_curses = 0;    // the terminal is in the program's mode
+volatile std::sig_atomic_t g_restoring = 0;    // a handler is restoring already
+int g_terminal_fd = -1;
+struct termios g_saved_termios;
+bool g_have_saved_termios = false;
+// The bytes that give the terminal back: leave the alternate screen, reset the cursor
+// style, show the cursor, plain attributes. Built once at start.
+char g_restore_bytes[256];
+std::size_t g_restore_length = 0;
+
+constexpr int kCaughtSignals[] = {SIGHUP, SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_old_actions[sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0])];
+struct sigaction g_old_int;
+
+// Async-signal-safe: only write and tcsetattr.
+void emergency_restore() {
+  if (g_restoring || !g_in_curses) return;
+  g_restoring = 1;
+  if (g_terminal_fd >= 0) {
+    std::size_t done = 0;
+    while (done < g_restore_length) {
+      ssize_t n = ::write(g_terminal_fd, g_restore_bytes + done, g_restore_length - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (g_have_saved_termios) ::tcsetattr(g_terminal_fd, TCSANOW, &g_saved_termios);
+  }
+  g_in_curses = 0;
+}
+
+void on_interrupt(int) { g_break = 1; }
+
+void on_fatal_signal(int sig) {
+  if ((sig == SIGHUP || sig == SIGTERM) && hangup_handler() != nullptr && g_signal == 0) {
+    g_signal = sig;  // the key wait restores the terminal and calls the handler
+    return;
+  }
+  emergency_restore();
+  // Back to the action that was there before (the default, or a sanitizer's) and
+  // again: the signal ends the program as it would have without us.
+  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i)
+    if (kCaughtSignals[i] == sig) ::sigaction(sig, &g_old_actions[i], nullptr);
+  ::raise(sig);
+}
+
+void install_signal_handlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_interrupt;
+  action.sa_flags = 0;  // no SA_RESTART: a key wait wakes up at once
+  ::sigaction(SIGINT, &action, &g_old_int);
+  action.sa_handler = on_fatal_signal;
+  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i)
+    ::sigaction(kCaughtSignals[i], &action, &g_old_actions[i]);
+}
+
+void remove_signal_handlers() {
+  ::sigaction(SIGINT, &g_old_int, nullptr);
+  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i)
+    ::sigaction(kCaughtSignals[i], &g_old_actions[i], nullptr);
+}
+
+void append_restore(const char* bytes) {
+  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
+  std::size_t n = std::strlen(bytes);
+  if (g_restore_length + n >= sizeof g_restore_bytes) return;
+  std::memcpy(g_restore_bytes + g_restore_length, bytes, n);
+  g_restore_length += n;
+}
+
+// A terminfo string capability, nullptr when the terminal lacks it.
+const char* capability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+// DOS colour number -> the terminal's colour number (the ANSI order differs).
+constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Key codes given to define_key for the sequences terminfo may lack.
+constexpr int kDefinedKeyBase = KEY_MAX + 1;
+struct DefinedKey {
+  const char* sequence;
+  int scan;
+};
+constexpr DefinedKey kDefinedKeys[] = {
+    {"\033[5;5~", 132}, {"\033[6;5~", 118}, {"\033[1;5D", 115},
+    {"\033[1;5C", 116}, {"\033[1;5H", 119}, {"\033[1;5F", 117},
+};
+
+enum class CursorStyle { kNone, kUnderline, kBlock };
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  TerminalBackend() { start(); }
+  ~TerminalBackend() override {
+    suspend();
+    if (screen_ != nullptr) delscreen(screen_);
+    if (in_ != nullptr && in_ != stdin) std::fclose(in_);
+    if (out_ != nullptr && out_ != stdout) std::fclose(out_);
+    remove_signal_handlers();
+    g_terminal_fd = -1;
+  }
+
+  void present(const ScreenState& screen) override;
+  int wait_key() override;
+  bool break_pending() override { return g_break != 0; }
+  void beep() override {
+    ensure_active();
+    ::beep();
+  }
+  // The terminal has no speaker of its own: tones are silent.
+  void sound(int) override {}
+  void no_sound() override {}
+  void delay(int ms) override {
+    if (ms <= 0) return;
+    std::fflush(out_);
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+  }
+  void suspend() override;
+  void resume() override;
+
+ private:
+  void start();
+  void ensure_active();
+  void draw_cell(int row, int column, const Cell& cell);
+  attr_t cell_attributes(std::uint8_t attr, short& pair);
+  short colour_pair(int fg, int bg);
+  void set_cursor_style(CursorStyle style);
+  void show_too_small();
+  void write_raw(const char* bytes);
+  void deliver(int key) { ready_.push_back(key); }
+
+  SCREEN* screen_ = nullptr;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  bool active_ = false;          // curses mode on
+  bool resume_pending_ = false;  // resumed but not drawn yet
+  bool shown_valid_ = false;
+  ScreenState shown_;
+  ScreenState last_;  // the screen of the last present, for repaints
+  bool have_last_ = false;
+  bool too_small_ = false;
+  bool many_colours_ = false;
+  bool colours_ = false;
+  short pairs_[16 * 8] = {};
+  short next_pair_ = 1;
+  const char* cursor_style_cap_ = nullptr;  // Ss
+  const char* cursor_reset_cap_ = nullptr;  // Se
+  CursorStyle cursor_style_ = CursorStyle::kNone;
+  KeyDecoder decoder_;
+  std::deque<int> ready_;
+};
+
+void TerminalBackend::write_raw(const char* bytes) {
+  if (bytes == nullptr) return;
+  std::fflush(out_);
+  ssize_t unused = ::write(fileno(out_), bytes, std::strlen(bytes));
+  (void)unused;
+}
+
+void TerminalBackend::start() {
+  // Wide glyphs need a UTF-8 locale; a C locale falls back to C.UTF-8.
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  if (g_options.device != nullptr || g_options.tty_only || !isatty(STDIN_FILENO) ||
+      !isatty(STDOUT_FILENO)) {
+    const char* device = g_options.device != nullptr ? g_options.device : "/dev/tty";
+    in_ = std::fopen(device, "r");
+    out_ = std::fopen(device, "w");
+    if (in_ == nullptr || out_ == nullptr) {
+      std::cerr << "This program needs a terminal." << std::endl;
+      if (in_ != nullptr) std::fclose(in_);
+      if (out_ != nullptr) std::fclose(out_);
+      in_ = out_ = nullptr;
+      end_program(1);
+    }
+  } else {
+    in_ = stdin;
+    out_ = stdout;
+  }
+  g_terminal_fd = fileno(out_);
+  g_have_saved_termios = ::tcgetattr(fileno(in_), &g_saved_termios) == 0;
+
+  set_escdelay(30);
+  screen_ = newterm(nullptr, out_, in_);
+  if (screen_ == nullptr) {
+    std::cerr << "Unknown terminal type \"" << (std::getenv("TERM") ? std::getenv("TERM") : "")
+              << "\"." << std::endl;
+    end_program(1);
+  }
+  set_term(screen_);
+  if (!g_options.alternate_screen) {
+    // newterm has entered the alternate screen already: leave it, and keep ncurses
+    // from entering it again.
+    if (exit_ca_mode != nullptr) putp(exit_ca_mode);
+    enter_ca_mode = nullptr;
+    exit_ca_mode = nullptr;
+  }
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+
+  // Ctrl-C stays a signal (VINTR); the other special characters and flow control
+  // are off, so Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-V, Ctrl-O and Ctrl-\ arrive as keys.
+  struct termios mode;
+  if (::tcgetattr(fileno(in_), &mode) == 0) {
+    mode.c_iflag &= ~(IXON | IXOFF | IXANY);
+    mode.c_lflag &= ~IEXTEN;
+    mode.c_lflag |= ISIG;
+    mode.c_cc[VINTR] = 3;
+    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+    mode.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+    mode.c_cc[VLNEXT] = _POSIX_VDISABLE;
+    mode.c_cc[VDISCARD] = _POSIX_VDISABLE;
+    mode.c_cc[VSTART] = _POSIX_VDISABLE;
+    mode.c_cc[VSTOP] = _POSIX_VDISABLE;
+    ::tcsetattr(fileno(in_), TCSANOW, &mode);
+    def_prog_mode();
+  }
+
+  colours_ = has_colors();
+  if (colours_) {
+    start_color();
+    many_colours_ = COLORS >= 16;
+  }
+  for (int i = 0; i < static_cast<int>(sizeof kDefinedKeys / sizeof kDefinedKeys[0]); ++i)
+    define_key(kDefinedKeys[i].sequence, kDefinedKeyBase + i);
+
+  cursor_style_cap_ = capability("Ss");
+  cursor_reset_cap_ = capability("Se");
+  if (cursor_style_cap_ != nullptr && cursor_reset_cap_ == nullptr) cursor_reset_cap_ = "\033[0 q";
+
+  g_restore_length = 0;
+  if (g_options.alternate_screen) append_restore(capability("rmcup"));
+  append_restore(cursor_reset_cap_);
+  append_restore(capability("cnorm"));
+  append_restore(capability("sgr0"));
+
+  g_break = 0;
+  g_signal = 0;
+  g_restoring = 0;
+  install_signal_handlers();
+  active_ = true;
+  g_in_curses = 1;
+}
+
+void TerminalBackend::ensure_active() {
+  if (resume_pending_) {
+    resume_pending_ = false;
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    shown_valid_ = false;
+    active_ = true;
+    g_in_curses = 1;
+  }
+}
+
+void TerminalBackend::suspend() {
+  resume_pending_ = false;
+  if (!active_) return;
+  active_ = false;
+  set_cursor_style(CursorStyle::kNone);
+  curs_set(1);
+  endwin();
+  g_in_curses = 0;
+  if (!g_options.alternate_screen && have_last_) {
+    // On the normal screen the shell goes on below what the program wrote: the
+    // cursor goes to the start of the line after the cursor's row.
+    int row = last_.cursor_row - (LINES >= kScreenRows ? 1 : 2);
+    if (row < 0) row = 0;
+    if (row > LINES - 1) row = LINES - 1;
+    const char* move = capability("cup");
+    if (move != nullptr) write_raw(tiparm(move, row, 0));
+  }
+  if (cursor_reset_cap_ != nullptr) write_raw(cursor_reset_cap_);
+  std::fflush(out_);
+}
+
+void TerminalBackend::resume() {
+  // The terminal is taken back at the next drawing or key wait, so a program that
+  // ends after its child does not flash the alternate screen.
+  g_break = 0;
+  if (!active_) resume_pending_ = true;
+}
+
+short TerminalBackend::colour_pair(int fg, int bg) {
+  short& pair = pairs_[bg * 16 + fg];
+  if (pair == 0) {
+    if (next_pair_ >= COLOR_PAIRS) return 0;
+    pair = next_pair_++;
+    short foreground = kAnsiColour[fg & 7];
+    if (many_colours_ && fg >= 8) foreground = static_cast<short>(foreground + 8);
+    init_pair(pair, foreground, kAnsiColour[bg]);
+  }
+  return pair;
+}
+
+attr_t TerminalBackend::cell_attributes(std::uint8_t attr, short& pair) {
+  int fg = attr & 15;
+  int bg = (attr >> 4) & 7;
+  attr_t result = A_NORMAL;
+  if (attr & 0x80) result |= A_BLINK;
+  pair = 0;
+  if (colours_) {
+    if (!many_colours_ && fg >= 8) {
+      result |= A_BOLD;
+      fg &= 7;
+    }
+    pair = colour_pair(fg, bg);
+  } else {
+    if (bg != 0) result |= A_REVERSE;
+    if (fg >= 8) result |= A_BOLD;
+  }
+  return result;
+}
+
+void TerminalBackend::draw_cell(int row, int column, const Cell& cell) {
+  wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(cell.ch)), 0};
+  short pair = 0;
+  attr_t attributes = cell_attributes(cell.attr, pair);
+  cchar_t wide;
+  setcchar(&wide, text, attributes, pair, nullptr);
+  mvwadd_wch(stdscr, row, column, &wide);
+}
+
+void TerminalBackend::set_cursor_style(CursorStyle style) {
+  if (style == cursor_style_ || cursor_style_cap_ == nullptr) {
+    cursor_style_ = style;
+    return;
+  }
+  cursor_style_ = style;
+  if (style == CursorStyle::kNone)
+    write_raw(cursor_reset_cap_);
+  else
+    write_raw(tiparm(cursor_style_cap_, style == CursorStyle::kUnderline ? 4 : 2));
+}
+
+void TerminalBackend::show_too_small() {
+  werase(stdscr);
+  const std::string message = "Please make the terminal at least 80x24 (it is " +
+                              std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
+  mvwaddnstr(stdscr, 0, 0, message.c_str(), COLS * LINES);
+  curs_set(0);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalBackend::present(const ScreenState& screen) {
+  last_ = screen;
+  have_last_ = true;
+  ensure_active();
+  if (!active_) return;
+  if (COLS < kScreenColumns || LINES < kScreenRows - 1) {
+    if (!too_small_) show_too_small();
+    too_small_ = true;
+    shown_valid_ = false;
+    return;
+  }
+  if (too_small_) {
+    too_small_ = false;
+    werase(stdscr);
+  }
+  // On 24 rows the top row of the DOS screen is off the top.
+  const int hidden_rows = LINES >= kScreenRows ? 0 : 1;
+  for (int r = hidden_rows; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const Cell& cell = screen.cells[r][c];
+      if (shown_valid_ && shown_.cells[r][c] == cell) continue;
+      draw_cell(r - hidden_rows, c, cell);
+    }
+  }
+  const int cursor_row = screen.cursor_row - 1 - hidden_rows;
+  const bool visible = !screen.cursor_hidden() && cursor_row >= 0;
+  if (cursor_row >= 0) wmove(stdscr, cursor_row, screen.cursor_column - 1);
+  curs_set(visible ? 1 : 0);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (visible) {
+    // Scan lines from 0 to 2 and on down cover most of the cell: a block.
+    set_cursor_style(screen.cursor_start <= 2 ? CursorStyle::kBlock : CursorStyle::kUnderline);
+  }
+  std::fflush(out_);
+  shown_ = screen;
+  shown_valid_ = true;
+}
+
+int TerminalBackend::wait_key() {
+  ensure_active();
+  if (!active_ && !resume_pending_) {
+    // A key read after shutdown: the console is set up again by console().
+    return kBreakKey;
+  }
+  std::vector<int> out;
+  for (;;) {
+    if (g_break) {
+      g_break = 0;
+      return kBreakKey;
+    }
+    if (g_signal) return kSignalKey + g_signal;
+    if (!ready_.empty()) {
+      int key = ready_.front();
+      ready_.pop_front();
+      return key;
+    }
+    // ncurses has waited its Esc delay for the sequences it knows; bytes of a
+    // sequence it did not know follow at once.
+    wtimeout(stdscr, decoder_.pending() ? 15 : 50);
+    wint_t ch = 0;
+    int kind = wget_wch(stdscr, &ch);
+    out.clear();
+    if (kind == ERR) {
+      if (decoder_.pending()) decoder_.expire(out);
+    } else if (kind == KEY_CODE_YES) {
+      if (decoder_.pending()) decoder_.expire(out);
+      int code = static_cast<int>(ch);
+      if (code == KEY_RESIZE) {
+        shown_valid_ = false;
+        too_small_ = false;
+        clearok(curscr, TRUE);
+        if (have_last_) present(last_);
+      } else if (code >= kDefinedKeyBase &&
+                 code < kDefinedKeyBase +
+                            static_cast<int>(sizeof kDefinedKeys / sizeof kDefinedKeys[0])) {
+        out.push_back(kExtendedKey + kDefinedKeys[code - kDefinedKeyBase].scan);
+      } else {
+        int key = key_from_curses(code);
+        if (key >= 0) out.push_back(key);
+      }
+    } else if (ch == 3) {
+      g_break = 1;  // Ctrl-C read as a character (the terminal's signal keys were off)
+    } else if (ch < 0x80) {
+      decoder_.feed(static_cast<std::uint8_t>(ch), out);
+    } else if (auto code = cp437_from_unicode(static_cast<char32_t>(ch))) {
+      decoder_.feed(*code, out);
+    }
+    if (too_small_) continue;  // keys wait until the screen can be seen
+    for (int key : out) deliver(key);
+  }
+}
+
+}  // namespace
+
+void configure_terminal(const TerminalOptions& options) { g_options = options; }
+
+std::unique_ptr<ConsoleBackend> make_terminal_backend() {
+  return std::make_unique<TerminalBackend>();
+}
+
+}  // namespace dos
