@@ -60,7 +60,7 @@ TEST_F(ChangeToArea, RunsTheThreeCommandsThroughComspec) {
       {"C:\\$(touch PWNED);x",
        {},
        "C:\\$(touch PWNED);x",
-       {"[/C][C:]", "[/C][CD\\]", "[/C][CD][C:\\$(touch PWNED);x]"}},
+       {"[/C][C:]", "[/C][CD\\]", "[/C][CD][C:\\$(touch][PWNED);x]"}},
   };
   for (const auto& c : cases) {
     ComspecRecorder recorder(dir_.path());

@@ -33,6 +33,9 @@ const std::vector<std::string>& area_help_lines() {
 
 void show_area_help() {
   for (const std::string& line : area_help_lines()) dos::write_line(line);
+  // The terminal shows the screen only at key waits, delays and suspends; the help
+  // must be on it before the program ends.
+  dos::console().suspend();
   dos::end_program(8);
 }
 

@@ -58,11 +58,12 @@ void write_cd_file(const std::string& path, const std::string& line) {
 
 int areahop_main() {
   const std::string cd_file = cd_file_name();
-  // Without a hand-over file the directory goes to standard output, which is then no
-  // place to draw on.
-  if (cd_file.empty()) dos::configure_terminal({.tty_only = true});
+  // The help text stays on the normal screen. Without a hand-over file the directory
+  // goes to standard output, which is then no place to draw on.
+  const bool help = dos::param_count() == 0;
+  dos::configure_terminal({.alternate_screen = !help, .tty_only = cd_file.empty()});
 
-  if (dos::param_count() == 0) show_area_help();
+  if (help) show_area_help();
 
   MapTable map;
   read_map(dos::param_str(2), map);

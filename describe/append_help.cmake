@@ -17,5 +17,9 @@ if(MODE STREQUAL "ensure")
     endif()
   endif()
 endif()
-file(READ "${HELP}" help_text)
-file(APPEND "${EXE}" "${help_text}")
+# Appended by the shell: CMake's own file commands would not keep the CR bytes.
+execute_process(COMMAND sh -c "cat \"$1\" >> \"$2\"" append_help "${HELP}" "${EXE}"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "append_help: cannot append ${HELP} to ${EXE}")
+endif()

@@ -113,7 +113,7 @@ void key_loop_pass() {
   for (int i = 1; i < state.cursor_row; ++i) state.current_line = state.current_line->next;
   dos::goto_xy(state.cursor_column, state.cursor_row + 1);
   dos::set_cursor_shape(state.insert_mode ? 6 : 0, 7);
-  const int key = dos::read_key();
+  const int key = read_key_waiting();
   dos::goto_xy(state.cursor_column, state.cursor_row + 1);
   dos::text_background(1);
   dos::text_colour(14);
@@ -121,7 +121,7 @@ void key_loop_pass() {
   if (key != 0) {
     ordinary_key(key);
   } else {
-    extended_key(dos::read_key());
+    extended_key(read_key_waiting());
   }
 }
 

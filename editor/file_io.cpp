@@ -8,6 +8,7 @@
 #include "console.h"
 #include "dos_error.h"
 #include "dos_path.h"
+#include "rescue.h"
 #include "safe_replace.h"
 
 namespace editor {
@@ -117,16 +118,16 @@ bool save_file() {
 }
 
 void insert_file() {
-  int second = dos::read_key();
+  int second = read_key_waiting();
   if (second == 0) {
-    dos::read_key();
+    read_key_waiting();
     return;
   }
   if (second != 'r' && second != 'R' && second != 18) return;
   dos::goto_xy(1, 25);
   dos::set_cursor_shape(6, 7);
   dos::write_text("VKLADANY SUBOR: ");
-  state.scratch_text = dos::read_line();
+  state.scratch_text = read_line_waiting();
   dos::set_cursor_shape(32, 7);
 
   dos::TextFile file;

@@ -14,7 +14,7 @@ EditorState state;
 
 void line_record::set(std::string_view s) {
   length = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), kLineCapacity));
-  std::memcpy(text, s.data(), length);
+  if (length > 0) std::memcpy(text, s.data(), length);
 }
 
 dos::RecordPool& line_pool() {

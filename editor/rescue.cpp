@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "console.h"
@@ -16,6 +17,11 @@ namespace editor {
 namespace {
 
 char g_rescue_path[4096 + 8];
+volatile std::sig_atomic_t g_waiting = 0;  // in a key wait: the document is consistent
+volatile std::sig_atomic_t g_written = 0;  // the copy has been written
+volatile std::sig_atomic_t g_armed = 0;
+struct sigaction g_console_hup {};
+struct sigaction g_console_term {};
 
 // Writes all of `data` to `fd`; false on a failure.
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -31,9 +37,38 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-void on_hangup(int /*signal*/) {
-  if (state.modified) write_rescue_copy();
+void write_once() {
+  if (state.modified && g_written == 0 && write_rescue_copy()) g_written = 1;
 }
+
+// Called by the console, outside signal context, at the key wait after the signal.
+void on_hangup(int /*signal*/) {
+  write_once();
+}
+
+// Passes the signal on to the handler that was there before ours.
+void pass_on(int sig, siginfo_t* info, void* context) {
+  const struct sigaction& before = sig == SIGHUP ? g_console_hup : g_console_term;
+  if ((before.sa_flags & SA_SIGINFO) != 0) {
+    before.sa_sigaction(sig, info, context);
+  } else if (before.sa_handler == SIG_DFL) {
+    ::sigaction(sig, &before, nullptr);
+    ::raise(sig);
+  } else if (before.sa_handler != SIG_IGN) {
+    before.sa_handler(sig);
+  }
+}
+
+void on_end_signal(int sig, siginfo_t* info, void* context) {
+  if (g_waiting != 0) write_once();
+  pass_on(sig, info, context);
+}
+
+// Marks a wait for keys.
+struct WaitScope {
+  WaitScope() { g_waiting = 1; }
+  ~WaitScope() { g_waiting = 0; }
+};
 
 }  // namespace
 
@@ -46,11 +81,34 @@ void arm_rescue(const std::string& rescue_path) {
   std::size_t n = std::min(rescue_path.size(), sizeof g_rescue_path - 1);
   std::memcpy(g_rescue_path, rescue_path.data(), n);
   g_rescue_path[n] = '\0';
+  g_written = 0;
   dos::set_hangup_handler(on_hangup);
+  struct sigaction ours {};
+  ours.sa_sigaction = on_end_signal;
+  ours.sa_flags = SA_SIGINFO;
+  sigemptyset(&ours.sa_mask);
+  ::sigaction(SIGHUP, &ours, &g_console_hup);
+  ::sigaction(SIGTERM, &ours, &g_console_term);
+  g_armed = 1;
 }
 
 void disarm_rescue() {
+  if (g_armed != 0) {
+    ::sigaction(SIGHUP, &g_console_hup, nullptr);
+    ::sigaction(SIGTERM, &g_console_term, nullptr);
+    g_armed = 0;
+  }
   dos::set_hangup_handler(nullptr);
+}
+
+int read_key_waiting() {
+  WaitScope wait;
+  return dos::read_key();
+}
+
+std::string read_line_waiting() {
+  WaitScope wait;
+  return dos::read_line();
 }
 
 bool write_rescue_copy() {

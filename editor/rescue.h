@@ -1,16 +1,22 @@
 // The rescue copy: when the terminal hangs up (SIGHUP) or the editor is told to end
 // (SIGTERM) while the document holds unsaved changes, it is written to the file's
-// name with ".save" added before the program ends, so no typing is lost. The console
-// calls the handler at its next key wait, where the document is consistent.
+// name with ".save" added before the program ends, so no typing is lost.
+//
+// The console calls our hangup handler at its next key wait, where the document is
+// consistent. A hung-up terminal sends a second SIGHUP at once, which the console
+// takes as "end now" before that wait comes; so a handler of ours stands in front of
+// the console's and, when the signal finds the editor waiting for a key, writes the
+// copy right there (with system calls only) before passing the signal on.
 #pragma once
 
 #include <string>
 
 namespace editor {
 
-// Sets the console's hangup handler; `rescue_path` is the host path of the copy.
+// Sets the console's hangup handler and ours in front of the console's signal
+// handlers; `rescue_path` is the host path of the copy.
 void arm_rescue(const std::string& rescue_path);
-// Removes the handler.
+// Removes both.
 void disarm_rescue();
 
 // The host path of the rescue copy for the edited file `file_name`.
@@ -19,5 +25,10 @@ std::string rescue_path_for(const std::string& file_name);
 // Writes the document to the rescue path in the file format, with plain system calls
 // and no allocation. True when the whole document was written and flushed.
 bool write_rescue_copy();
+
+// dos::read_key and dos::read_line, marked as a wait for keys: the document is
+// consistent while they wait.
+int read_key_waiting();
+std::string read_line_waiting();
 
 }  // namespace editor

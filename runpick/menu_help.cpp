@@ -2,10 +2,7 @@
 
 #include "console.h"
 #include "dos_error.h"
-#if __has_include("terminal_console.h")
 #include "terminal_console.h"
-#define RUNPICK_HAS_TERMINAL_OPTIONS 1
-#endif
 
 namespace runpick {
 
@@ -30,9 +27,7 @@ const std::vector<std::string>& menu_help_lines() {
 
 void show_menu_help() {
   // Line output meant to stay: the normal screen, not the alternate one.
-#ifdef RUNPICK_HAS_TERMINAL_OPTIONS
   if (!dos::console_active()) dos::configure_terminal({.alternate_screen = false});
-#endif
   for (const std::string& line : menu_help_lines()) dos::write_line(line);
   dos::end_program(8);
 }

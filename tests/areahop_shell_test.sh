@@ -80,6 +80,7 @@ run_case() {
   # Esc leaves the shell where it was.
   open_chooser "$shell"
   tmx_send "$session" Escape
+  sleep 0.3  # a key right behind Esc would make it an Alt key
   got=$(pwd_after "$shell.esc") || fail "$shell: no directory after Esc"
   [ "$got" = "$drive_e/files/util" ] || fail "$shell: after Esc in '$got'"
 

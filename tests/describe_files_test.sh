@@ -81,7 +81,9 @@ expect_file FILE_ID.DIZ 'keep'
 # costs a handful of read calls, not one per byte.
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   { printf 'RIFF'; head -c 38 /dev/zero; head -c 200000 /dev/zero | tr '\0' 'a'; printf '\0b\0'; } > BIG.CDR
-  strace -f -e trace=read,pread64,readv -o strace.log "$bin" BIG.CDR BIG.DIZ < /dev/null
+  # (LeakSanitizer cannot run under ptrace; sanitizer builds skip it here.)
+  ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=read,pread64,readv -o strace.log \
+    "$bin" BIG.CDR BIG.DIZ < /dev/null
   reads=$(grep -c 'read' strace.log)
   [ "$reads" -lt 200 ] || fail "BIG.CDR took $reads read calls"
   [ "$(wc -c < BIG.DIZ)" = 200013 ] || fail "BIG.DIZ is $(wc -c < BIG.DIZ) bytes"

@@ -8,14 +8,16 @@ build=$(cd "${BBS_BIN:?}/.." && pwd)
 help=$BBS_SOURCE/describe/help.txt
 work=$(mktemp -d "${TMPDIR:-/tmp}/describe_usage.XXXXXX")
 session=describe_usage_$$
-trap 'tmx_kill "$session" >/dev/null 2>&1; rm -rf "$work"' EXIT
+tmx_require || exit 0
+trap 'tmx_cleanup; rm -rf "$work"' EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # check_usage LABEL BINARY: runs BINARY with no parameters in an 80x25 tmux window.
 check_usage() {
   local label=$1 exe=$2 screen
-  tmx_start "$session" 80 25 "cd '$work' && clear && '$exe'; echo \"EXIT=\$?\"; sleep 30"
+  # The marker is typed split in two, so only the shell's output holds it whole.
+  tmx_start "$session" 80 25 "cd '$work' && clear && '$exe'; echo \"EX\"\"IT=\$?\""
   if ! tmx_wait_for "$session" 'EXIT=' 40; then
     fail "$label: the usage screen did not end"
     tmx_capture "$session"

@@ -4,14 +4,14 @@
 # SIGTERM does the same.
 set -euo pipefail
 
-: "${BBS_BIN:?BBS_BIN must name the build's bin directory}"
+: "${BBS_BIN:?BBS_BIN must name the bin directory of the build}"
 : "${BBS_SOURCE:=$(cd "$(dirname "$0")/.." && pwd)}"
 # shellcheck source=/dev/null
 source "$BBS_SOURCE/tests/tmux_lib.sh"
 
 WORK=$(mktemp -d)
 S="edhup$$"
-trap 'tmx_kill "$S" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+trap 'tmx_kill "$S"; tmx_cleanup; rm -rf "$WORK"' EXIT
 cd "$WORK"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 bytes() { od -An -c "$1" | tr -s ' \n' ' '; }

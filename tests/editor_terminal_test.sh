@@ -4,21 +4,22 @@
 # pool keeps the lines that fitted.
 set -euo pipefail
 
-: "${BBS_BIN:?BBS_BIN must name the build's bin directory}"
+: "${BBS_BIN:?BBS_BIN must name the bin directory of the build}"
 : "${BBS_SOURCE:=$(cd "$(dirname "$0")/.." && pwd)}"
 # shellcheck source=/dev/null
 source "$BBS_SOURCE/tests/tmux_lib.sh"
 
 WORK=$(mktemp -d)
 S="edterm$$"
-trap 'tmx_kill "$S" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+trap 'tmx_kill "$S"; tmx_cleanup; rm -rf "$WORK"' EXIT
 cd "$WORK"
 fail() { echo "FAIL: $*" >&2; tmx_capture "$S" >&2 || true; exit 1; }
 bytes() { od -An -c "$1" | tr -s ' \n' ' '; }
 
 # 1. A new file: type two lines, leave with Alt-X.
 tmx_start "$S" 80 25 "cd $WORK && $BBS_BIN/editor notes.txt; echo rc=\$? > rc; sleep 30"
-sleep 0.3
+# The editor is up when the shell's command line has gone from the screen.
+tmx_wait_gone "$S" "notes.txt" 5 || fail "editor did not start"
 tmx_send "$S" h e l l o Enter w o r l d
 tmx_wait_for "$S" "world" 5 || fail "typed text not shown"
 tmx_send "$S" M-x
@@ -29,13 +30,13 @@ cmp -s notes.txt expected || fail "notes.txt holds $(bytes notes.txt)"
 tmx_kill "$S"; rm -f rc
 
 # 2. Esc after a short wait ends the editing too; an existing file keeps its lines.
-printf 'one\r\ntwo\r\n' >two.txt
+printf 'one\r\nline two\r\n' >two.txt
 tmx_start "$S" 80 25 "cd $WORK && $BBS_BIN/editor two.txt; echo rc=\$? > rc; sleep 30"
-tmx_wait_for "$S" "two" 5 || fail "file not shown"
+tmx_wait_for "$S" "line two" 5 || fail "file not shown"
 tmx_send "$S" End Down End '!' Escape
 for _ in $(seq 50); do [ -s rc ] && break; sleep 0.1; done
 [ "$(cat rc)" = "rc=0" ] || fail "exit status after Esc $(cat rc 2>/dev/null)"
-printf 'one\r\ntwo!\032' >expected
+printf 'one\r\nline two!\032' >expected
 cmp -s two.txt expected || fail "two.txt holds $(bytes two.txt)"
 tmx_kill "$S"; rm -f rc
 
@@ -49,24 +50,24 @@ for _ in $(seq 50); do [ -s rc ] && break; sleep 0.1; done
 tmx_kill "$S"; rm -f rc
 
 # 4. Ctrl-C ends with 255 and leaves the file as it was.
-printf 'keep\r\n' >keep.txt
+printf 'kept line\r\n' >keep.txt
 tmx_start "$S" 80 25 "cd $WORK && $BBS_BIN/editor keep.txt; echo rc=\$? > rc; sleep 30"
-tmx_wait_for "$S" "keep" 5 || fail "file not shown"
+tmx_wait_for "$S" "kept line" 5 || fail "file not shown"
 tmx_send "$S" x y z C-c
 for _ in $(seq 50); do [ -s rc ] && break; sleep 0.1; done
 [ "$(cat rc)" = "rc=255" ] || fail "exit status after Ctrl-C $(cat rc 2>/dev/null)"
-printf 'keep\r\n' >expected
+printf 'kept line\r\n' >expected
 cmp -s keep.txt expected || fail "keep.txt changed: $(bytes keep.txt)"
 tmx_kill "$S"; rm -f rc
 
 # 5. A line pool of two records: the load keeps two lines, the save writes them.
-printf '1\r\n2\r\n3\r\n4\r\n' >pool.txt
+printf 'p1\r\np2\r\np3\r\np4\r\n' >pool.txt
 tmx_start "$S" 80 25 "cd $WORK && BBS_POOL_LIMIT=2 $BBS_BIN/editor pool.txt; echo rc=\$? > rc; sleep 30"
-sleep 0.3
+tmx_wait_for "$S" "p2" 5 || fail "file not shown with a small pool"
 tmx_send "$S" M-x
 for _ in $(seq 50); do [ -s rc ] && break; sleep 0.1; done
 [ "$(cat rc)" = "rc=0" ] || fail "exit status with a small pool $(cat rc 2>/dev/null)"
-printf '1\r\n2\032' >expected
+printf 'p1\r\np2\032' >expected
 cmp -s pool.txt expected || fail "pool.txt holds $(bytes pool.txt)"
 
 echo "editor terminal tests passed"

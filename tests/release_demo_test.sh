@@ -6,8 +6,7 @@
 set -u
 src=$BBS_SOURCE
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/release_demo.XXXXXX")
-s=release_demo_$$
-trap 'tmux kill-session -t "$s" 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'rm -rf "$tmp"' EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
@@ -19,22 +18,21 @@ case $out in *"nothing was started"*DOS_DRIVE_D* | *DOS_DRIVE_D*"nothing was sta
   *) fail "demo.sh without a terminal printed: $out" ;; esac
 [ -e "$tmp/plan" ] && fail "demo.sh without a terminal made the scratch copy"
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: the terminal walk-through needs tmux"
+# shellcheck source=tests/tmux_lib.sh
+. "$src/tests/tmux_lib.sh"
+trap 'tmx_cleanup; rm -rf "$tmp"' EXIT
+if ! tmx_require; then
   [ "$fails" = 0 ] || exit 1
   exit 0
 fi
 
-screen() { tmux capture-pane -p -t "$s"; }
-send() { tmux send-keys -t "$s" "$@"; }
+s=demo
+screen() { tmx_capture "$s"; }
+send() { tmx_send "$s" "$@"; }
 # Waits until the pane shows the text (a fixed string); prints the pane on a timeout.
 wait_for() {
-  local text=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 10; i++)); do
-    screen | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  echo "--- waited for: $text"
+  tmx_wait_for "$s" "$1" "${2:-15}" && return 0
+  echo "--- waited for: $1"
   screen
   return 1
 }
@@ -51,9 +49,7 @@ menu_again() {
 }
 
 demo=$tmp/demo
-tmux new-session -d -s "$s" -x 80 -y 25 \
-  "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$demo' sh scripts/demo.sh; echo \"DEMO-END rc=\$?\"; sleep 120"
-tmux set-option -t "$s" remain-on-exit on >/dev/null 2>&1
+tmx_start "$s" 80 25 "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$demo' sh scripts/demo.sh; echo \"DEMO-END rc=\$?\""
 wait_for "Program menu" 15 || { fail "the demo menu did not open"; exit 1; }
 
 # E: the editor on WELCOME.TXT; two characters typed at the start, Esc saves and leaves.

@@ -75,13 +75,14 @@ case $out in *"Top 10 in FILES.BBS"*) ;; *) fail "toplist /? printed: $out" ;; e
 # describe alone: the banner (real time, about ten seconds) and the help text, status 8.
 # It draws on a terminal, so it runs in tmux when tmux is there.
 if command -v tmux >/dev/null 2>&1 && [ -f "$src/tests/tmux_lib.sh" ]; then
-  # shellcheck source=/dev/null
+  # shellcheck source=tests/tmux_lib.sh
   . "$src/tests/tmux_lib.sh"
-  s=release_install_$$
-  tmx_start "$s" 80 25 "cd '$work' && '$prefix/bin/describe'; echo \"rc=\$?\"; sleep 30"
-  if tmx_wait_for "$s" 'rc=' 40; then
+  trap 'tmx_cleanup; rm -rf "$tmp"' EXIT
+  s=usage
+  tmx_start "$s" 80 25 "cd '$work' && '$prefix/bin/describe'; echo \"exit-\"\"status=\$?\""
+  if tmx_wait_for "$s" 'exit-status=' 40; then
     screen=$(tmx_capture "$s")
-    case $screen in *"rc=8"*) ;; *) fail "installed describe alone: no exit status 8" ;; esac
+    case $screen in *"exit-status=8"*) ;; *) fail "installed describe alone: no exit status 8" ;; esac
     case $screen in *"Podla obsahu suboru, ktoreho meno je uvedene ako prvy parameter,"*) ;;
       *) fail "installed describe alone: no Slovak help text" ;; esac
     case $screen in *".S3M - zvukovy subor S3M"*) ;; *) fail "help text incomplete" ;; esac

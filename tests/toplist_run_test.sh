@@ -49,6 +49,23 @@ cmp -s files.bbs want.bbs || fail "files.bbs differs"
 cmp -s files.bbs want.bbs || fail "second run changed the list"
 cd .. || exit 1
 
+# --- nothing outside an old block is lost: a list saved with lone LFs reads as one
+# line far longer than the read buffer, and a 300-character line, come back whole ---
+mkdir lf && cd lf || exit 1
+for i in $(seq 20000); do printf 'F%05d.ZIP   [%02d] file %s\n' "$i" $((i % 100)) "$i"; done > FILES.BBS
+cp FILES.BBS want.bbs
+printf '\r\n' >> want.bbs
+"$bin" || fail "lone-LF list run"
+cmp -s FILES.BBS want.bbs || fail "lone-LF list not kept whole ($(stat -c %s FILES.BBS) bytes)"
+expected_block '' 1 1 "$(head -c 79 FILES.BBS)" > want.top
+cmp -s FILES.TOP want.top || fail "lone-LF list: FILES.TOP differs"
+long=$(printf 'L%.0s' $(seq 300))
+printf 'A.ZIP        [03] a\r\n%s\r\n \311\315[ToP]\315\r\n%s\r\n \315\315[ToP]\315\r\n%s' "$long" "$long" "$long" > FILES.BBS
+"$bin" || fail "long-line run"
+{ printf 'A.ZIP        [03] a\r\n%s\r\n' "$long"; cat FILES.TOP; printf '%s\r\n' "$long"; } > want.bbs
+cmp -s FILES.BBS want.bbs || fail "long lines not kept whole"
+cd .. || exit 1
+
 # --- help: exit 8, nothing read or written ---
 out=$(cd area && "$bin" -h | head -1)
 [ "$out" = $'Top 10 in FILES.BBS\r' ] || fail "help first line: $out"

@@ -156,26 +156,43 @@ TEST_F(BuildArea, UnclosedBlockTakesTheRestOfTheList) {
   EXPECT_EQ(read_file("FILES.BBS"), "A.ZIP        [02] a\r\n" + block);
 }
 
-TEST_F(BuildArea, ListWithoutBlockComesBackLineForLine) {
+TEST_F(BuildArea, LinesOutsideOldBlocksComeBackWhole) {
   struct Case {
     std::string before;
     std::string after;
   };
   const std::string long_line(300, 'x');
+  const std::string lf_list =
+      "A.ZIP        [04] a\n desc of a\nB.ZIP        [07] b\n+ more\n" + std::string(300, 'y');
   const std::vector<Case> cases = {
       {"A.ZIP        [04] a\r\n desc\r\n", "A.ZIP        [04] a\r\n desc\r\n"},
-      {"", "\r\n"},                                             // an empty list: one empty line
-      {"A\r\nB", "A\r\nB\r\n"},                                 // the last line gets its end
-      {"A\rB\r\n", "A\r\nB\r\n"},                               // CR alone ends a line
-      {"A\r\n\x1aJUNK", "A\r\n"},                               // Ctrl-Z ends the list
-      {long_line + "\r\n", long_line.substr(0, 255) + "\r\n"},  // cut to 255
+      {"", "\r\n"},                // an empty list: one empty line
+      {"A\r\nB", "A\r\nB\r\n"},    // the last line gets its end
+      {"A\rB\r\n", "A\r\nB\r\n"},  // CR alone ends a line
+      {"A\r\n\x1aJUNK", "A\r\n"},  // Ctrl-Z ends the list
+      // Lines longer than 255 characters come back whole, also the last one.
+      {"A\r\n" + long_line + "\r\nB\r\n", "A\r\n" + long_line + "\r\nB\r\n"},
+      {long_line + "\rB\r\n" + long_line, long_line + "\r\nB\r\n" + long_line + "\r\n"},
+      {lf_list, lf_list + "\r\n"},  // lone LFs: one long line, kept whole
+      // Long lines inside an old block still go with it.
+      {"A\r\n \xC9\xCD[ToP]\xCD" + long_line + "\r\n" + long_line + "\r\n \xCD\xCD[ToP]\xCD" +
+           long_line + "\r\nB\r\n",
+       "A\r\n<block>B\r\n"},
   };
   for (const Case& c : cases) {
     write_file("FILES.BBS", c.before);
     build_area("");
-    EXPECT_EQ(read_file("FILES.BBS"), c.after);
+    std::string after = c.after;
+    if (const std::size_t at = after.find("<block>"); at != std::string::npos) {
+      after.replace(at, 7, read_file("FILES.TOP"));
+    }
+    EXPECT_EQ(read_file("FILES.BBS"), after) << c.before.substr(0, 40);
     EXPECT_FALSE(exists("FILES.TMP"));
   }
+  // The scan sees the lone-LF list as one entry line, cut to 255 characters.
+  write_file("FILES.BBS", lf_list);
+  build_area("");
+  EXPECT_EQ(read_file("FILES.TOP"), expected_block(ranked("", {lf_list.substr(0, 79)}), 1, 4));
   // The block is still written in full, to FILES.TOP alone.
   write_file("FILES.BBS", cases[0].before);
   build_area("");

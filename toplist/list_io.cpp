@@ -33,7 +33,8 @@ void ListReader::open(const std::string& host_path, const std::string& dos_name)
   close();
   name_ = dos_name;
   pos_ = end_ = 0;
-  base_ = file_pos_ = line_start_ = 0;
+  base_ = file_pos_ = line_start_ = line_length_ = 0;
+  whole_line_ = {};
   ended_ = false;
   skip_lf_ = line_cut_ = line_cr_ = line_lf_ = false;
   identity_ = Identity{};
@@ -106,6 +107,8 @@ bool ListReader::line_is_plain() {
 void ListReader::seek(std::uint64_t offset) {
   if (fd_ < 0) return;
   skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
+  line_length_ = 0;
+  whole_line_ = {};
   if (offset >= base_ && offset <= base_ + end_) {
     // Still in the buffer: no need to read it again.
     pos_ = static_cast<std::size_t>(offset - base_);
@@ -125,6 +128,8 @@ std::string_view ListReader::read_line() {
   skip_pending_lf();
   line_start_ = base_ + pos_;
   line_cr_ = line_lf_ = line_cut_ = false;
+  line_length_ = 0;
+  whole_line_ = {};
   if (!has_data()) return {};
   line_start_ = base_ + pos_;
   const char* start = buffer_.data() + pos_;
@@ -135,6 +140,8 @@ std::string_view ListReader::read_line() {
     pos_ += length + 1;
     skip_lf_ = line_cr_ = true;
     line_cut_ = length > kLineCapacity;
+    line_length_ = length;
+    whole_line_ = {start, length};
     return {start, std::min(length, kLineCapacity)};
   }
   // The line runs over the end of the buffer: keep its first 255 characters aside and
@@ -160,6 +167,9 @@ std::string_view ListReader::read_line() {
     pos_ = end_;
   }
   line_cut_ = total > kLineCapacity;
+  line_length_ = total;
+  // The start of a longer line is gone from the buffer; a short one is kept aside.
+  if (!line_cut_) whole_line_ = long_line_;
   return long_line_;
 }
 

@@ -3,8 +3,10 @@
 //
 // Reading: CR ends a line and an LF right behind it is skipped; a lone LF is an
 // ordinary character; Ctrl-Z or the physical end ends the file; a line is cut to 255
-// characters and the rest of it skipped. Reading at the end gives an empty line, so
-// an empty file reads as one empty line. Writing: every line ends with CR LF.
+// characters and the rest of it skipped; its full length and, while the buffer holds
+// it, its full text stay known, so that a rewrite can keep the whole line. Reading at
+// the end gives an empty line, so an empty file reads as one empty line. Writing:
+// every line ends with CR LF.
 // Failures go through dos::report_io_error with the file's DOS name as the place
 // ("read FILES.BBS"), which is fatal outside a dos::TestedIo scope.
 #pragma once
@@ -40,8 +42,15 @@ class ListReader {
   // The byte offset in the file of the line just read, and of what follows it.
   std::uint64_t line_start() const { return line_start_; }
   std::uint64_t offset();
-  // True when the line just read comes back byte for byte when it is written: it
-  // ended with CR LF and was not cut.
+  // The number of characters of the line just read, before its CR (or the end of the
+  // file), also when read_line() cut it to 255.
+  std::uint64_t line_length() const { return line_length_; }
+  // The line just read, uncut, when the buffer held all of it at once; an empty view
+  // when it ran over the buffer's end (then only line_start() and line_length() tell
+  // where it lies). Valid as long as the view from read_line().
+  std::string_view whole_line() const { return whole_line_; }
+  // True when the line just read ended with CR LF and was not cut: written back with
+  // a CR LF, it comes back byte for byte.
   bool line_is_plain();
 
   // Goes on reading at `offset`, which must be the start of a line.
@@ -74,6 +83,8 @@ class ListReader {
   std::uint64_t base_ = 0;      // file offset of buffer_[0]
   std::uint64_t file_pos_ = 0;  // file offset of the next read
   std::uint64_t line_start_ = 0;
+  std::uint64_t line_length_ = 0;
+  std::string_view whole_line_;
   bool ended_ = false;    // no more data will come from the file
   bool skip_lf_ = false;  // the last line ended with CR: an LF next belongs to it
   bool line_cut_ = false;

@@ -9,6 +9,23 @@ namespace {
 
 constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 
+// Writes the line just read with a CR LF. A line longer than 255 characters goes out
+// whole, not as the cut view: the list keeps every byte outside the old blocks. A line
+// that ran over the reader's buffer is copied from the list file itself.
+void write_whole_line(ListReader& list, ListWriter& out, std::string_view line) {
+  if (list.line_length() > line.size()) {
+    const std::string_view whole = list.whole_line();
+    if (whole.size() == list.line_length()) {
+      out.write(whole);
+    } else {
+      out.copy_from(list.fd(), list.line_start(), list.line_length(), list.name());
+    }
+    out.write("\r\n");
+    return;
+  }
+  out.write_line(line);
+}
+
 // Rewrites lines from the reader's position until the offset reaches `stop` at a line
 // end. Returns true when the list ended.
 bool rewrite_lines(ListReader& list, ListWriter& out, std::uint64_t stop,
@@ -20,7 +37,7 @@ bool rewrite_lines(ListReader& list, ListWriter& out, std::uint64_t stop,
       insert_block();
       if (ended) return true;
     } else {
-      out.write_line(line);
+      write_whole_line(list, out, line);
     }
     if (list.at_eof()) return true;
     if (list.offset() >= stop) return false;

@@ -1,6 +1,8 @@
 // The second pass over a file list: writes it back line for line, each old top-ten
 // block (through its closing line, or to the end) replaced by a whole copy of the new
 // block. The parts that the first pass found unchanged are copied as they stand.
+// Lines outside the old blocks keep all their characters, also past the 255 that the
+// scan looks at; every line written goes out with CR LF.
 #pragma once
 
 #include <functional>

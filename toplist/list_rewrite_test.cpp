@@ -20,7 +20,8 @@ const std::string kClose = " \xCD\xCD[ToP]\xCD";
 const std::string kNewBlock = "<new block>\r\n";
 
 // The rewrite as plainly as it can be said: split by the DOS line rules, then drop
-// each old block and put the new one in its place.
+// each old block and put the new one in its place. The markers are told apart by the
+// first 255 characters of a line; the lines outside the blocks are kept whole.
 std::string reference_rewrite(const std::string& bytes) {
   std::string text = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines;
@@ -28,14 +29,14 @@ std::string reference_rewrite(const std::string& bytes) {
   do {
     std::size_t cr = text.find('\r', at);
     std::string line = text.substr(at, cr == std::string::npos ? std::string::npos : cr - at);
-    lines.push_back(line.substr(0, 255));
+    lines.push_back(line);
     at = cr == std::string::npos ? text.size() : cr + 1;
     if (cr != std::string::npos && at < text.size() && text[at] == '\n') ++at;
   } while (at < text.size());
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].starts_with(kOpen)) {
-      while (++i < lines.size() && !lines[i].starts_with(kClose)) {
+    if (lines[i].substr(0, 255).starts_with(kOpen)) {
+      while (++i < lines.size() && !lines[i].substr(0, 255).starts_with(kClose)) {
       }
       out += kNewBlock;
     } else {
@@ -61,6 +62,11 @@ std::string random_list(std::mt19937& rng, int trial_size) {
       "no end",
       kOpen + "\r",
       "\x1a",
+      std::string(256, 'N') + "\r",               // cut, ended by a lone CR
+      std::string(280, 'O'),                      // cut, no line end
+      "P.ZIP" + std::string(400, '\n') + "\r\n",  // lone LFs make it long
+      kOpen + std::string(300, 'Q') + "\r\n",     // a long opening line
+      kClose + std::string(300, 'R') + "\r\n",
   };
   std::string list;
   const int count = static_cast<int>(rng() % (trial_size + 1));
@@ -69,6 +75,7 @@ std::string random_list(std::mt19937& rng, int trial_size) {
     std::size_t pick = rng() % 3 == 0 ? rng() % pieces.size() : rng() % 3;
     // Long lists: many short stretches of cut lines and lone CRs between plain ones.
     if (trial_size > 12) pick = rng() % 4 == 0 ? 7 + 2 * (rng() % 2) : rng() % 3;
+    if (trial_size > 12 && rng() % 16 == 0) pick = 14 + rng() % 5;
     list += pieces[pick];
   }
   return list;
@@ -81,7 +88,8 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
   for (int trial = 0; trial < 600; ++trial) {
     const std::string list = random_list(rng, trial % 10 == 0 ? 400 : 12);
     write_file("L.BBS", list);
-    const std::size_t buffer_size = 1 + rng() % 64;
+    // Small buffers split the long lines; large ones hold them whole.
+    const std::size_t buffer_size = rng() % 4 == 0 ? 300 + rng() % 1200 : 1 + rng() % 64;
 
     ListReader reader(buffer_size);
     reader.open("L.BBS", "L.BBS");

@@ -3,9 +3,10 @@
 // that carries a counter, in file order.
 //
 // It also notes where the rewrite has work to do: the lines that do not come back
-// unchanged (an old block, a line cut to 255 characters, a line without CR LF).
-// Everywhere else the rewritten list is the old one byte for byte, so the second
-// pass can copy those stretches as they stand.
+// unchanged (an old block, a line without CR LF), and the lines longer than 255
+// characters, which the scan sees cut and the rewrite writes out whole. Everywhere
+// else the rewritten list is the old one byte for byte, so the second pass can copy
+// those stretches as they stand.
 #pragma once
 
 #include <array>
