@@ -71,10 +71,13 @@ TEST_F(AreahopRun, NoParametersShowTheHelpWithExitCodeEight) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     EXPECT_EQ(trimmed(console_.row_text(int(i) + 1)), lines[i]);
   // The fixed lines, byte for byte.
-  EXPECT_EQ(trimmed(console_.row_text(3)), "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext");
-  EXPECT_EQ(trimmed(console_.row_text(7)), "mapfile.ext is definiction file for remapping of directories.");
+  EXPECT_EQ(trimmed(console_.row_text(3)),
+            "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext");
+  EXPECT_EQ(trimmed(console_.row_text(7)),
+            "mapfile.ext is definiction file for remapping of directories.");
   EXPECT_EQ(trimmed(console_.row_text(14)), "      Enter      - change directory and exit");
-  EXPECT_EQ(trimmed(console_.row_text(16)), "FreeWARE utility recommended by Varnik for ProBoard users.");
+  EXPECT_EQ(trimmed(console_.row_text(16)),
+            "FreeWARE utility recommended by Varnik for ProBoard users.");
   // Written in the colours the screen had at start.
   EXPECT_EQ(console_.attr(1, 3), 0x07);
   EXPECT_EQ(console_.screen().cursor_row, 21);

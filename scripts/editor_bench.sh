@@ -16,9 +16,11 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBBS_BENCHMARKS=ON -DBB
 cmake --build "$BUILD" -j8 --target editor editor_bench >/dev/null
 
 WORK=$(mktemp -d)
-SESSION="editor_bench_$$"
+SESSION="editor_bench"
+# A private tmux server, so that the user's own is never touched.
+tm() { tmux -L "editor-bench-$$" -f /dev/null "$@"; }
 cleanup() {
-  tmux kill-session -t "$SESSION" 2>/dev/null || true
+  tm kill-server 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -56,11 +58,11 @@ peak_kb() { sed -n 's/.*Maximum resident set size (kbytes): //p' "$1"; }
 
 # The editor in a real terminal: Alt-X (Esc x, a sequence, so no Esc timeout) is sent
 # until the program has loaded, saved and ended.
-tmux new-session -d -s "$SESSION" -x 80 -y 25 \
+tm new-session -d -s "$SESSION" -x 80 -y 25 \
   "${TIMER[*]} $WORK/ed.time $BUILD/bin/editor $WORK/ed.txt; touch $WORK/ed.done; sleep 2"
 for _ in $(seq 1 3000); do
   [ -e "$WORK/ed.done" ] && break
-  tmux send-keys -t "$SESSION" M-x 2>/dev/null || true
+  tm send-keys -t "$SESSION" M-x 2>/dev/null || true
   sleep 0.02
 done
 [ -e "$WORK/ed.done" ] || { echo "editor did not end" >&2; exit 1; }

@@ -1,0 +1,48 @@
+#!/bin/bash
+# The terminal console's key decoding in a real terminal (tmux): cursor and page keys,
+# function keys, Ctrl-PgUp/PgDn, Backspace, Ctrl-S, Esc against Alt-X, for the TERM
+# values tmux users meet.
+. "${BBS_SOURCE:-$(dirname "$0")/..}/tests/tmux_lib.sh"
+tmx_require || exit 0
+demo="${BBS_BIN:-$(dirname "$0")/../build/bin}/console_demo"
+export LANG=C.UTF-8
+
+# tmux key name -> the DOS codes read_key gives for it.
+keys=(Up Down Left Right Home End PPage NPage IC DC F1 F2 F3 F4 F5 F6 F7 F8 F9 F10
+      C-PPage C-NPage BSpace C-h C-s C-a C-z Enter M-x M-X M-q M-a M-1 z)
+expected="0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 60 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68 0 132 0 118 8 8 19 1 26 13 0 45 0 45 0 16 0 30 0 120 122"
+
+status=0
+for term in tmux-256color screen xterm-256color; do
+  name="keys-${term%%-*}"
+  TMX_TERM=$term tmx_start "$name" 80 25 "$demo keys"
+  tmx_wait_for "$name" READY 10 || { tmx_fail "$name" "$term: demo did not start"; status=1; continue; }
+  for key in "${keys[@]}"; do
+    tmx_send "$name" "$key"
+    sleep 0.05
+  done
+  # A lone Esc (waited for), then x: two keys, not Alt-X.
+  tmx_send "$name" Escape
+  sleep 0.3
+  tmx_send "$name" x
+  tmx_send "$name" -l 'END'
+  if ! tmx_wait_for "$name" "69 78 68" 5; then
+    tmx_fail "$name" "$term: keys did not arrive"
+    status=1
+  fi
+  got=$(tmx_capture "$name" | sed -n 2,25p | tr -s ' \n' '  ' | sed 's/^ *//; s/ 69 78 68.*//')
+  want="$expected 27 120"
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: $term: key codes"
+    echo "  want: $want"
+    echo "  got:  $got"
+    status=1
+  else
+    echo "ok: $term keys"
+  fi
+  tmx_send "$name" C-q
+  code=$(tmx_run_status "$name")
+  [ "$code" = 0 ] || { echo "FAIL: $term: exit status $code"; status=1; }
+  tmx_kill "$name"
+done
+exit $status
