@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "dos_error.h"
@@ -10,11 +11,18 @@
 
 namespace {
 
+// The scratch directory lives in a plain array so that the exit handler that removes it
+// never sees a destroyed string.
+char g_scratch[] = "/tmp/areahop_fuzz_XXXXXX";
+
 const std::string& scratch_dir() {
   static const std::string dir = [] {
-    char templ[] = "/tmp/areahop_fuzz_XXXXXX";
-    if (::mkdtemp(templ) == nullptr) std::abort();
-    return std::string(templ);
+    if (::mkdtemp(g_scratch) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(g_scratch, ec);
+    });
+    return std::string(g_scratch);
   }();
   return dir;
 }

@@ -9,6 +9,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,6 +172,10 @@ class TerminalBackend : public ConsoleBackend {
   void show_too_small();
   void write_raw(const char* bytes);
   void deliver(int key) { ready_.push_back(key); }
+  bool input_gone() const {
+    struct pollfd p = {fileno(in_), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
 
   SCREEN* screen_ = nullptr;
   FILE* in_ = nullptr;
@@ -215,6 +220,7 @@ void TerminalBackend::start() {
       if (in_ != nullptr) std::fclose(in_);
       if (out_ != nullptr) std::fclose(out_);
       in_ = out_ = nullptr;
+      remove_signal_handlers();
       end_program(1);
     }
   } else {
@@ -224,20 +230,34 @@ void TerminalBackend::start() {
   g_terminal_fd = fileno(out_);
   g_have_saved_termios = ::tcgetattr(fileno(in_), &g_saved_termios) == 0;
 
+  // Our handlers go in before ncurses starts: it puts its own (which end the
+  // program with exit status 1) only where it finds the default action.
+  g_break = 0;
+  g_signal = 0;
+  g_restoring = 0;
+  install_signal_handlers();
+
   set_escdelay(30);
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) {
     std::cerr << "Unknown terminal type \"" << (std::getenv("TERM") ? std::getenv("TERM") : "")
               << "\"." << std::endl;
+    remove_signal_handlers();
     end_program(1);
   }
   set_term(screen_);
+  std::string leave_alternate;
   if (!g_options.alternate_screen) {
-    // newterm has entered the alternate screen already: leave it, and keep ncurses
-    // from entering it again.
-    if (exit_ca_mode != nullptr) putp(exit_ca_mode);
-    enter_ca_mode = nullptr;
-    exit_ca_mode = nullptr;
+    // ncurses has put its alternate screen switch into its output already, and sends
+    // it again after every resume. There is no switch for it: its copies of the two
+    // capabilities are emptied in place so nothing is sent for them from now on, and
+    // the first switch is undone at once below.
+    for (const char* name : {"smcup", "rmcup"}) {
+      char* value = tigetstr(const_cast<char*>(name));
+      if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+      if (name[0] == 'r') leave_alternate = value;
+      value[0] = '\0';
+    }
   }
   cbreak();
   noecho();
@@ -272,7 +292,16 @@ void TerminalBackend::start() {
   colours_ = has_colors();
   if (colours_) {
     start_color();
+    // Every pair is set explicitly; with the default colours known, ncurses does not
+    // blank the bottom line at exit to reset its colours.
+    use_default_colors();
     many_colours_ = COLORS >= 16;
+  }
+  if (!leave_alternate.empty()) {
+    wnoutrefresh(stdscr);
+    doupdate();
+    write_raw(leave_alternate.c_str());
+    clearok(curscr, TRUE);
   }
   for (int i = 0; i < static_cast<int>(sizeof kDefinedKeys / sizeof kDefinedKeys[0]); ++i)
     define_key(kDefinedKeys[i].sequence, kDefinedKeyBase + i);
@@ -287,10 +316,6 @@ void TerminalBackend::start() {
   append_restore(capability("cnorm"));
   append_restore(capability("sgr0"));
 
-  g_break = 0;
-  g_signal = 0;
-  g_restoring = 0;
-  install_signal_handlers();
   active_ = true;
   g_in_curses = 1;
 }
@@ -322,6 +347,7 @@ void TerminalBackend::suspend() {
     if (row > LINES - 1) row = LINES - 1;
     const char* move = capability("cup");
     if (move != nullptr) write_raw(tiparm(move, row, 0));
+    if (last_.cursor_column > 1) write_raw("\r\n");
   }
   if (cursor_reset_cap_ != nullptr) write_raw(cursor_reset_cap_);
   std::fflush(out_);
@@ -461,6 +487,7 @@ int TerminalBackend::wait_key() {
     out.clear();
     if (kind == ERR) {
       if (decoder_.pending()) decoder_.expire(out);
+      if (input_gone()) ::raise(SIGHUP);  // the terminal went away without a signal
     } else if (kind == KEY_CODE_YES) {
       if (decoder_.pending()) decoder_.expire(out);
       int code = static_cast<int>(ch);

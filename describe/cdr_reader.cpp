@@ -36,7 +36,7 @@ void describe_cdr(std::string file_name, std::string desc_name) {
   }
 
   DescriptionFile out;
-  out.create(desc_name, in);
+  out.create(desc_name, in.host_path());
   if (signature != "RIFF") {
     out.write("[00] CDR - neidentifikovany format\r\n");
   } else {

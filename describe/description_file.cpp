@@ -52,7 +52,7 @@ DescriptionFile::~DescriptionFile() {
   ::close(fd_);
 }
 
-void DescriptionFile::create(const std::string& desc_name, const dos::RecordFile& input) {
+void DescriptionFile::create(const std::string& desc_name, const std::string& input_host_path) {
   name_ = desc_name;
   const std::string place = "open " + desc_name;
   const dos::HostPath host = dos::to_host_path(desc_name);
@@ -60,7 +60,7 @@ void DescriptionFile::create(const std::string& desc_name, const dos::RecordFile
     dos::report_io_error(dos::kPathNotFound, place);
     return;
   }
-  if (same_host_file(host.path, input.host_path())) {
+  if (same_host_file(host.path, input_host_path)) {
     const std::string message =
         "describe: " + desc_name + " is the file being described; nothing was written.\n";
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());

@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "dos_file.h"
 
 namespace describe {
 
@@ -26,12 +25,12 @@ class DescriptionFile {
   DescriptionFile(const DescriptionFile&) = delete;
   DescriptionFile& operator=(const DescriptionFile&) = delete;
 
-  // Creates `desc_name` anew. `input` is the open file being described: when
+  // Creates `desc_name` anew. `input_host_path` is the file being described: when
   // `desc_name` reaches the same file (another spelling, a hard or symbolic link), a
   // message goes to standard error and the program ends with kSameFileExit before
   // anything is created. Failures are fatal: 3 for a missing directory, 5 for a
   // directory or a read-only file of that name, and the mapped code otherwise.
-  void create(const std::string& desc_name, const dos::RecordFile& input);
+  void create(const std::string& desc_name, const std::string& input_host_path);
 
   void write(const std::string& bytes);
   void write_byte(char byte);

@@ -27,7 +27,7 @@ class Description : public ::testing::Test {
   int describe_into(const std::string& name, const std::string& text) {
     return exit_code_of([&] {
       DescriptionFile out;
-      out.create(name, input_);
+      out.create(name, input_.host_path());
       out.write(text.substr(0, text.size() / 2));
       for (char c : text.substr(text.size() / 2)) out.write_byte(c);
       out.close();

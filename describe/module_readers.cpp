@@ -10,7 +10,7 @@ void describe_module(const NameField& field, const std::string& file_name,
   dos::RecordFile in;
   in.open_read(file_name, 1);
   DescriptionFile out;
-  out.create(desc_name, in);
+  out.create(desc_name, in.host_path());
   out.write(field.prefix);
 
   unsigned char b = 0;

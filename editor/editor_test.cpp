@@ -180,3 +180,53 @@ TEST_F(EditorTest, CtrlBreakEndsWith255WithoutSaving) {
 
 }  // namespace
 }  // namespace editor
+
+namespace editor {
+namespace {
+
+// Random keys of both tables (no prompt, no end): after every key the list, the cursor
+// and the view keep their limits, and the screen shows exactly the document, so the
+// deferred drawing never misses a change.
+TEST_F(EditorTest, RandomKeysKeepTheInvariantsAndTheScreen) {
+  const int scans[] = {kF6,   kHome, kUp,  kPgUp, kLeft,     kRight,    kEnd,
+                       kDown, kPgDn, kIns, kDel,  kCtrlPgDn, kCtrlPgUp, 67};
+  const int codes[] = {8, 9, 13, 25, 'a', 'b', 'x', ' ', '1', 200, 1};
+  EXPECT_FALSE(edit_contents(numbered(40)));
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const unsigned r = next();
+    if (r % 3 == 0) {
+      ext(scans[next() % std::size(scans)]);
+    } else if (r % 3 == 1 && step % 7 == 0) {
+      ext(kRight, static_cast<int>(next() % 90));
+    } else {
+      key(codes[next() % std::size(codes)]);
+    }
+    ASSERT_FALSE(resume());
+    expect_links_sound();
+    ASSERT_GE(state.cursor_column, 1);
+    ASSERT_LE(state.cursor_column, 80);
+    ASSERT_GE(state.cursor_row, 1);
+    ASSERT_LE(state.cursor_row, 23);
+    const line_record* line = state.top_line;
+    for (int row = 1; row <= 23; ++row) {
+      std::string shown = con.row_text(row + 1);
+      std::string want = line != nullptr ? line->str() : "";
+      ASSERT_LE(want.size(), 79u);
+      want.resize(80, ' ');
+      ASSERT_EQ(shown, want) << "step " << step << ", text row " << row;
+      if (row < state.cursor_row) {
+        ASSERT_NE(line, nullptr) << "cursor below the last line";
+      }
+      if (line != nullptr) line = line->next;
+    }
+    ASSERT_NE(line_number(state.top_line), 0);
+  }
+}
+
+}  // namespace
+}  // namespace editor

@@ -29,6 +29,9 @@ void show_menu_help() {
   // Line output meant to stay: the normal screen, not the alternate one.
   if (!dos::console_active()) dos::configure_terminal({.alternate_screen = false});
   for (const std::string& line : menu_help_lines()) dos::write_line(line);
+  // The console shows its cells at pauses and key waits: a pause of no length brings
+  // the text to the terminal before the program ends.
+  dos::delay(0);
   dos::end_program(8);
 }
 

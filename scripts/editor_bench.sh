@@ -51,7 +51,7 @@ else
 fi
 
 elapsed() {  # seconds from "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.23"
-  sed -n 's/.*Elapsed (wall clock) time[^:]*: //p' "$1" |
+  sed -n "s/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p" "$1" |
     awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }'
 }
 peak_kb() { sed -n 's/.*Maximum resident set size (kbytes): //p' "$1"; }

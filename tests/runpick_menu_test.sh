@@ -3,7 +3,7 @@
 # run in the terminal with its "!" macros, Esc, and the help text.
 set -u
 
-: "${BBS_BIN:?BBS_BIN must name the build's bin directory}"
+: "${BBS_BIN:?BBS_BIN must name the bin directory of the build}"
 : "${BBS_SOURCE:?BBS_SOURCE must name the source root}"
 # shellcheck source=tests/tmux_lib.sh
 source "$BBS_SOURCE/tests/tmux_lib.sh"
@@ -46,7 +46,9 @@ if tmx_wait_for rp_run 'Program menu' 10; then
   grep -q '╔' <<<"$screen" || fail "no frame"
   tmx_send rp_run Enter
   if tmx_wait_for rp_run 'EXIT=0' 10; then
-    tmx_capture rp_run | grep -q 'hello-from-runpick' || fail "command output not on the screen"
+    # The screen was cleared before the batch ran: its output starts on the top row.
+    [[ "$(tmx_capture rp_run | head -n 1)" == "hello-from-runpick" ]] ||
+      fail "command output not at the top of a cleared screen"
     [[ "$(cat "$scratch/copied.out" 2>/dev/null)" == "the notes" ]] || fail "macro did not name the file"
     [[ ! -e "$scratch/RUNPICK.BAT" ]] || fail "RUNPICK.BAT left behind"
   else
@@ -80,6 +82,20 @@ if tmx_wait_for rp_esc 'Program menu' 10; then
   [[ ! -e "$scratch/RUNPICK.BAT" ]] || fail "Esc left RUNPICK.BAT"
 else
   fail "menu not shown for Esc"
+fi
+
+# A menu kept beside the installed program is found from any directory that holds none.
+mkdir -p "$scratch/inst" "$scratch/empty"
+cp "$BBS_BIN/runpick" "$scratch/inst/runpick"
+printf '%s\r\n' 'Installed menu' '  echo beside > beside.out' > "$scratch/inst/nc.mnu"
+tmx_start rp_own 80 25 "cd '$scratch/empty' && '$scratch/inst/runpick'; echo \"EXIT=\$?\""
+if tmx_wait_for rp_own 'Installed menu' 10; then
+  tmx_send rp_own Enter
+  tmx_wait_for rp_own 'EXIT=0' 10 || fail "installed menu run did not end with exit 0"
+  [[ "$(cat "$scratch/empty/beside.out" 2>/dev/null)" == "beside" ]] || fail "installed menu entry did not run"
+else
+  fail "menu beside the program not found"
+  tmx_capture rp_own
 fi
 
 # The help text stays on the screen, exit 8.

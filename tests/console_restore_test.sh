@@ -1,0 +1,76 @@
+#!/bin/bash
+# The terminal is given back on every way out: a normal end, Ctrl-C (Ctrl-Break, exit
+# 255), SIGTERM, SIGHUP (with and without a hangup handler) and a crash. Checked:
+# the exit status, the terminal modes (stty), the normal screen and a visible cursor.
+. "${BBS_SOURCE:-$(dirname "$0")/..}/tests/tmux_lib.sh"
+tmx_require || exit 0
+demo="${BBS_BIN:-$(dirname "$0")/../build/bin}/console_demo"
+export LANG=C.UTF-8
+work=$(mktemp -d)
+trap 'tmx_cleanup; rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# run_case NAME 'demo arguments' ACTION EXPECTED_STATUS
+# ACTION: keys:<tmux keys> or signal:<name>
+run_case() {
+  local name=$1 args=$2 action=$3 want=$4
+  tmx_start "$name" 80 25 "stty -g > $work/$name.before; $demo $args"
+  tmx_wait_for "$name" READY 10 || { tmx_fail "$name" "$name: demo did not start"; status=1; return; }
+  tmx_alternate_on "$name" || fail "$name: not on the alternate screen"
+  case $action in
+    keys:*) tmx_send "$name" ${action#keys:} ;;
+    signal:*)
+      local pid
+      pid=$(ps -o pid= --ppid "$(tmx_pane_pid "$name")" | tr -d ' ' | head -n 1)
+      kill -s "${action#signal:}" "$pid"
+      ;;
+  esac
+  tmx_wait_for "$name" '$ ' 5
+  local code
+  code=$(tmx_run_status "$name")
+  [ "$code" = "$want" ] || fail "$name: exit status $code, want $want"
+  tmx_alternate_on "$name" && fail "$name: still on the alternate screen"
+  [ "$(tmx display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
+  tmx_send "$name" -l "stty -g > $work/$name.after"
+  tmx_send "$name" Enter
+  local i
+  for i in $(seq 1 50); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
+  cmp -s "$work/$name.before" "$work/$name.after" || fail "$name: terminal modes not restored"
+  tmx_kill "$name"
+  [ $status = 0 ] && echo "ok: $name"
+}
+
+run_case normal "keys --hidden" keys:C-q 0
+run_case ctrl-c "keys --block" keys:C-c 255
+run_case ctrl-c-in-line "line --underline" "keys:a b c C-c" 255
+run_case sigterm "keys" signal:TERM 143
+run_case sighup "keys" signal:HUP 129
+# A sanitizer build ends a crash with status 1 after its report.
+crash_status=139
+[ -n "${BBS_SANITIZED:-}" ] && crash_status=1
+run_case crash "crash" keys:x $crash_status
+
+# With a hangup handler: the handler runs after the terminal is restored, then the
+# program ends with 128 + signal.
+rm -f "$work/hangup.txt"
+export CONSOLE_DEMO_HANGUP_FILE="$work/hangup.txt"
+run_case hangup-handler "hangup" signal:HUP 129
+[ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 1" ] || fail "hangup handler did not run"
+rm -f "$work/hangup.txt"
+run_case term-handler "hangup" signal:TERM 143
+[ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 15" ] || fail "term handler did not run"
+unset CONSOLE_DEMO_HANGUP_FILE
+
+# Ctrl-C on the normal screen: "^C" and CR LF are seen.
+tmx_start cn 80 25 "$demo keys --normal"
+tmx_wait_for cn READY 10 || fail "ctrl-c normal: demo did not start"
+tmx_send cn -l "ab"
+tmx_send cn C-c
+tmx_wait_for cn '$ ' 5
+[ "$(tmx_run_status cn)" = 255 ] || fail "ctrl-c normal: exit status"
+tmx_capture cn | grep -qx '97 98 \^C' || fail "ctrl-c normal: no ^C after the output: $(tmx_capture cn | head -3)"
+tmx_kill cn
+
+[ $status = 0 ] && echo "ok: console restore"
+exit $status

@@ -1,0 +1,88 @@
+#!/bin/bash
+# The terminal console's output in a real terminal (tmux): all 256 glyphs, the
+# colours (16 colours and the bold fallback), the alternate screen left at exit, the
+# normal-screen mode, the 80x24 view and a too small terminal.
+. "${BBS_SOURCE:-$(dirname "$0")/..}/tests/tmux_lib.sh"
+tmx_require || exit 0
+demo="${BBS_BIN:-$(dirname "$0")/../build/bin}/console_demo"
+export LANG=C.UTF-8
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+glyph_rows=(
+  ' ☺☻♥♦♣♠•◘○◙♂♀♪♫☼' '►◄↕‼¶§▬↨↑↓→←∟↔▲▼' ' !"#$%&'"'"'()*+,-./' '0123456789:;<=>?'
+  '@ABCDEFGHIJKLMNO' 'PQRSTUVWXYZ[\]^_' '`abcdefghijklmno' 'pqrstuvwxyz{|}~⌂'
+  'ÇüéâäàåçêëèïîìÄÅ' 'ÉæÆôöòûùÿÖÜ¢£¥₧ƒ' 'áíóúñÑªº¿⌐¬½¼¡«»' '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐'
+  '└┴┬├─┼╞╟╚╔╩╦╠═╬╧' '╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' 'αßΓπΣσµτΦΘΩδ∞φε∩' '≡±≥≤⌠⌡÷≈°∙·√ⁿ²■'
+)
+
+# --- 80x25: glyphs, colours, alternate screen ----------------------------------
+tmx_start g 80 25 "echo BEFORE-RUN; $demo glyphs"
+tmx_wait_for g READY 10 || fail "glyphs: demo did not start"
+tmx_alternate_on g || fail "glyphs: not on the alternate screen"
+pane=$(tmx_capture g)
+for i in "${!glyph_rows[@]}"; do
+  line=$(sed -n "$((i + 1))p" <<<"$pane")
+  # Row 16 ends with a no-break space; compare the first 15 glyphs there.
+  if [ "$i" = 15 ]; then line=${line:0:15}; fi
+  [ "$line" = "${glyph_rows[$i]}" ] || fail "glyph row $i: '$line' != '${glyph_rows[$i]}'"
+done
+[ "$(sed -n 25p <<<"$pane")" = "BOTTOM ROW 25" ] || fail "row 25 not at the bottom"
+esc=$(tmx_capture_esc g)
+row18=$(sed -n 18p <<<"$esc")
+row19=$(sed -n 19p <<<"$esc")
+# DOS blue (1) is the terminal's blue (4): foreground 0..15 on blue.
+for want in $'\e[44mA' $'\e[34mB' $'\e[36mD' $'\e[31mE' $'\e[33mG' $'\e[90mI' $'\e[94mJ' $'\e[93mO' $'\e[97mP'; do
+  grep -qF -- "$want" <<<"$row18" || fail "colour $(printf %q "$want") missing in row 18: $(printf %q "$row18")"
+done
+for want in $'\e[42m2' $'\e[46m3' $'\e[41m4' $'\e[43m6' $'\e[47m7' $'\e[5m'; do
+  grep -qF -- "$want" <<<"$row19" || fail "colour $(printf %q "$want") missing in row 19: $(printf %q "$row19")"
+done
+tmx_send g x
+tmx_wait_for g '$ ' 5
+sleep 0.2
+tmx_alternate_on g && fail "glyphs: alternate screen still on after exit"
+after=$(tmx_capture g)
+grep -q BEFORE-RUN <<<"$after" || fail "the shell's screen was not given back"
+grep -q READY <<<"$after" && fail "the program's screen is left on the normal screen"
+[ "$(tmx_run_status g)" = 0 ] || fail "glyphs: exit status"
+tmx_kill g
+
+# --- 8 colours: bright foregrounds become bold ------------------------------------
+TMX_TERM=screen tmx_start b 80 25 "$demo glyphs"
+tmx_wait_for b READY 10 || fail "screen: demo did not start"
+row18=$(tmx_capture_esc b | sed -n 18p)
+grep -qF -- $'\e[1m' <<<"$row18" || fail "TERM=screen: no bold for bright colours: $(printf %q "$row18")"
+grep -qF -- '[9' <<<"$row18" && fail "TERM=screen: bright colours sent to an 8-colour terminal"
+tmx_send b x
+tmx_kill b
+
+# --- normal screen: what the program leaves stays ---------------------------------
+tmx_start n 80 25 "$demo glyphs --normal"
+tmx_wait_for n READY 10 || fail "normal: demo did not start"
+tmx_alternate_on n && fail "normal: the alternate screen was used"
+tmx_send n x
+sleep 0.3
+[ "$(tmx_run_status n)" = 0 ] || fail "normal: exit status"
+after=$(tmx_capture n)
+grep -qF '►◄↕‼¶§▬↨↑↓→←∟↔▲▼' <<<"$after" || fail "normal: the glyphs did not stay"
+grep -q READY <<<"$after" || fail "normal: the screen was cleared at exit"
+tmx_kill n
+
+# --- 80x24: rows 2 to 25 ----------------------------------------------------------
+tmx_start s 80 24 "$demo glyphs"
+tmx_wait_for s READY 10 || fail "80x24: demo did not start"
+pane=$(tmx_capture s)
+[ "$(sed -n 1p <<<"$pane")" = "${glyph_rows[1]}" ] || fail "80x24: first line is not row 2"
+[ "$(sed -n 24p <<<"$pane")" = "BOTTOM ROW 25" ] || fail "80x24: last line is not row 25"
+# --- too small, then resized: a message, then the screen again --------------------
+tmx resize-window -t s -x 60 -y 20
+tmx_wait_for s "Please make the terminal at least 80x24" 5 || fail "small: no message"
+tmx resize-window -t s -x 80 -y 25
+tmx_wait_for s "${glyph_rows[0]:1}" 5 || fail "resize: no repaint"
+[ "$(tmx_capture s | sed -n 25p)" = "BOTTOM ROW 25" ] || fail "resize: row 25 not at the bottom"
+tmx_send s x
+tmx_kill s
+
+[ $status = 0 ] && echo "ok: console screen"
+exit $status
