@@ -87,7 +87,8 @@ int areahop_main() {
   // Messages and the directory on standard output come after the terminal is back.
   dos::shutdown_console();
   if (!dest.reachable) {
-    std::fprintf(stderr, "areahop: %s\n", dest.problem.c_str());
+    const std::string message = "areahop: " + dest.problem + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
     std::fflush(stderr);
   } else if (cd_file.empty()) {
     const std::string line = dest.host_dir + "\n";

@@ -86,10 +86,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "text-mode BBS utilities: editor, describe, runpick, areahop, toplist")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Five small text-mode utilities for the sysop of a bulletin-board system: a code-page-437\n"
-    "text editor, a FILE_ID.DIZ maker for tracker modules and drawings, a program menu for\n"
-    "NC/VC-style menu files, a file-area directory changer for the shell, and a top-ten\n"
-    "builder for FILES.BBS lists with download counters.")
+    "Five small text-mode utilities for the sysop of a bulletin-board system: a code-page-437 \
+text editor, a FILE_ID.DIZ maker for tracker modules and drawings, a program menu for \
+NC/VC-style menu files, a file-area directory changer for the shell, and a top-ten builder \
+for FILES.BBS lists with download counters.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

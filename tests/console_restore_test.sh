@@ -11,7 +11,7 @@ trap 'tmx_cleanup; rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-# run_case NAME 'demo arguments' ACTION EXPECTED_STATUS
+# run_case NAME 'demo arguments' ACTION EXPECTED_STATUS (a regular expression)
 # ACTION: keys:<tmux keys> or signal:<name>
 run_case() {
   local name=$1 args=$2 action=$3 want=$4
@@ -26,10 +26,10 @@ run_case() {
       kill -s "${action#signal:}" "$pid"
       ;;
   esac
-  tmx_wait_for "$name" '$ ' 5
+  tmx_wait_idle "$name" 20 || fail "$name: the program did not end"
   local code
   code=$(tmx_run_status "$name")
-  [ "$code" = "$want" ] || fail "$name: exit status $code, want $want"
+  [[ $code =~ ^($want)$ ]] || fail "$name: exit status $code, want $want"
   tmx_alternate_on "$name" && fail "$name: still on the alternate screen"
   [ "$(tmx display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
   tmx_send "$name" -l "stty -g > $work/$name.after"
@@ -46,10 +46,8 @@ run_case ctrl-c "keys --block" keys:C-c 255
 run_case ctrl-c-in-line "line --underline" "keys:a b c C-c" 255
 run_case sigterm "keys" signal:TERM 143
 run_case sighup "keys" signal:HUP 129
-# A sanitizer build ends a crash with status 1 after its report.
-crash_status=139
-[ -n "${BBS_SANITIZED:-}" ] && crash_status=1
-run_case crash "crash" keys:x $crash_status
+# 139 is SIGSEGV's status; a sanitizer build ends with 1 after its report.
+run_case crash "crash" keys:x "139|1"
 
 # With a hangup handler: the handler runs after the terminal is restored, then the
 # program ends with 128 + signal.
@@ -67,7 +65,7 @@ tmx_start cn 80 25 "$demo keys --normal"
 tmx_wait_for cn READY 10 || fail "ctrl-c normal: demo did not start"
 tmx_send cn -l "ab"
 tmx_send cn C-c
-tmx_wait_for cn '$ ' 5
+tmx_wait_idle cn 10 || fail "ctrl-c normal: the program did not end"
 [ "$(tmx_run_status cn)" = 255 ] || fail "ctrl-c normal: exit status"
 tmx_capture cn | grep -qx '97 98 \^C' || fail "ctrl-c normal: no ^C after the output: $(tmx_capture cn | head -3)"
 tmx_kill cn

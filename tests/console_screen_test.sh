@@ -39,7 +39,7 @@ for want in $'\e[42m2' $'\e[46m3' $'\e[41m4' $'\e[43m6' $'\e[47m7' $'\e[5m'; do
   grep -qF -- "$want" <<<"$row19" || fail "colour $(printf %q "$want") missing in row 19: $(printf %q "$row19")"
 done
 tmx_send g x
-tmx_wait_for g '$ ' 5
+tmx_wait_idle g 10 || fail "glyphs: the program did not end"
 sleep 0.2
 tmx_alternate_on g && fail "glyphs: alternate screen still on after exit"
 after=$(tmx_capture g)

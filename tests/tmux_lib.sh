@@ -34,10 +34,6 @@ trap tmx_cleanup EXIT
 # default (tmux-256color or screen) unless TMX_TERM is set (for example xterm-256color).
 tmx_start() {
   local name=$1 cols=$2 rows=$3 cmd=$4
-  local term_opt=()
-  if [ -n "${TMX_TERM:-}" ]; then
-    term_opt=(-e "TERM=$TMX_TERM")
-  fi
   tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
     "env PS1='$ ' PROMPT_COMMAND= ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" || return 1
   tmx set-option -t "$name" -g status off >/dev/null 2>&1
@@ -98,11 +94,28 @@ tmx_wait_gone() {
   done
 }
 
+# tmx_wait_idle NAME [timeout_s]: waits until the program started in the pane has
+# ended and the shell is in the foreground again; non-zero on timeout (default 10 s).
+tmx_wait_idle() {
+  local name=$1 timeout=${2:-10}
+  local end=$((SECONDS + timeout))
+  while :; do
+    if [ "$(tmx display-message -p -t "$name" '#{pane_current_command}' 2>/dev/null)" = bash ]; then
+      return 0
+    fi
+    if [ "$SECONDS" -ge "$end" ]; then
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 # tmx_run_status NAME [timeout_s]: after the program has ended, types `echo` of its
 # exit status into the shell and prints it.
 tmx_run_status() {
   local name=$1 timeout=${2:-10}
   local tag="ST$$x$RANDOM"
+  tmx_wait_idle "$name" "$timeout" || return 1
   tmx send-keys -t "$name" -l -- "echo $tag=\$?"
   tmx send-keys -t "$name" Enter
   tmx_wait_for "$name" "$tag=" "$timeout" || return 1
