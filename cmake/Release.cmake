@@ -10,6 +10,8 @@ include(GNUInstallDirs)
 
 set(BBS_PROGRAMS editor describe runpick areahop toplist)
 set(BBS_DATA_DIR ${CMAKE_INSTALL_DATADIR}/bbstools)
+set(BBS_PRIVATE_BIN_DIR lib/bbstools/bin)
+set(BBS_EDITOR_ALTERNATIVE OFF)
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../samples ${CMAKE_BINARY_DIR}/samples)
 
@@ -28,7 +30,18 @@ foreach(prog IN LISTS BBS_PROGRAMS)
     file(READ ${CMAKE_SOURCE_DIR}/${prog}/CMakeLists.txt own_rules)
   endif()
   if(NOT own_rules MATCHES "install[ \t\r\n]*\\([ \t\r\n]*TARGETS[^)]*${prog}")
-    install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(prog STREQUAL "editor")
+      # On Debian, /usr/bin/editor and its manual page are links of the "editor"
+      # alternative (nano, vim, ...), which a package must not overwrite. The package
+      # keeps this editor in lib/bbstools/bin and offers it as an alternative of low
+      # priority; an install into a prefix puts it in <prefix>/bin like the others.
+      install(TARGETS editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT bbs_editor)
+      install(TARGETS editor RUNTIME DESTINATION ${BBS_PRIVATE_BIN_DIR} COMPONENT bbs_deb
+              EXCLUDE_FROM_ALL)
+      set(BBS_EDITOR_ALTERNATIVE ON)
+    else()
+      install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
   endif()
   set_property(GLOBAL PROPERTY BBS_INSTALL_RULE_${prog} TRUE)
 endforeach()
@@ -63,9 +76,18 @@ foreach(prog IN LISTS BBS_PROGRAMS)
       DEPENDS ${page}
       VERBATIM)
     list(APPEND man_outputs ${out}.gz)
-    install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(installed_page ${out}.gz)
   else()
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(installed_page ${page})
+  endif()
+  if(prog STREQUAL "editor" AND BBS_EDITOR_ALTERNATIVE)
+    # The package's page is bbstools-editor.1; the alternative links editor.1 to it.
+    get_filename_component(page_ext ${installed_page} EXT)
+    install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT bbs_editor)
+    install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            RENAME bbstools-editor${page_ext} COMPONENT bbs_deb EXCLUDE_FROM_ALL)
+  else()
+    install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
 if(man_outputs)
@@ -103,5 +125,43 @@ if(BBS_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+endif()
+if(BBS_EDITOR_ALTERNATIVE)
+  # The package takes every install component but the one that puts the editor into bin,
+  # and registers its editor as the "editor" alternative with a priority below nano's
+  # and vim's, so the system's choice stays as it was.
+  set(editor_path ${CPACK_PACKAGING_INSTALL_PREFIX}/${BBS_PRIVATE_BIN_DIR}/editor)
+  set(man1 ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1)
+  set(page_ext "")
+  if(BBS_GZIP)
+    set(page_ext .gz)
+  endif()
+  set(scripts ${CMAKE_BINARY_DIR}/debian)
+  file(CONFIGURE OUTPUT ${scripts}/postinst CONTENT "#!/bin/sh
+set -e
+if [ \"$1\" = configure ]; then
+  update-alternatives --install /usr/bin/editor editor ${editor_path} 5 \\
+    --slave ${man1}/editor.1${page_ext} editor.1${page_ext} ${man1}/bbstools-editor.1${page_ext}
+fi
+" @ONLY)
+  file(CONFIGURE OUTPUT ${scripts}/prerm CONTENT "#!/bin/sh
+set -e
+if [ \"$1\" = remove ] || [ \"$1\" = deconfigure ]; then
+  update-alternatives --remove editor ${editor_path}
+fi
+" @ONLY)
+  file(CHMOD ${scripts}/postinst ${scripts}/prerm PERMISSIONS OWNER_READ OWNER_WRITE
+       OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+  get_cmake_property(all_components COMPONENTS)
+  list(APPEND all_components bbs_deb)
+  list(REMOVE_ITEM all_components bbs_editor)
+  list(REMOVE_DUPLICATES all_components)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "")
+  foreach(component IN LISTS all_components)
+    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${CMAKE_BINARY_DIR} ${PROJECT_NAME} ${component} /)
+  endforeach()
 endif()
 include(CPack)

@@ -10,7 +10,7 @@ namespace {
 constexpr char kDot = '\xF9';    // code-page-437 bullet
 constexpr char kFlash = '\xB1';  // code-page-437 medium shade
 constexpr std::size_t kLineWidth = 79;
-const std::string kLabel = " Lanternfishworks";
+constexpr const char* kLabel = " Lanternfishworks";
 
 std::function<void(const std::string&)>& frame_watcher() {
   static std::function<void(const std::string&)> watcher;

@@ -33,20 +33,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-bool same_host_file(const std::string& host_a, const std::string& host_b) {
-  if (host_a.empty() || host_b.empty()) return false;
-  struct stat a {};
-  struct stat b {};
-  if (::stat(host_a.c_str(), &a) != 0 || ::stat(host_b.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 DescriptionFile::~DescriptionFile() {
   if (fd_ < 0) return;
   if (!failed_) {
     const off_t length = ::lseek(fd_, 0, SEEK_CUR);
-    if (write_all(fd_, buffer_.data(), buffer_.size()) && length >= 0 && regular_) {
-      [[maybe_unused]] int rc = ::ftruncate(fd_, length + static_cast<off_t>(buffer_.size()));
+    const off_t written = length + static_cast<off_t>(buffer_.size());
+    if (write_all(fd_, buffer_.data(), buffer_.size()) && length >= 0 && regular_ &&
+        written < old_size_) {
+      [[maybe_unused]] int rc = ::ftruncate(fd_, written);
     }
   }
   ::close(fd_);
@@ -60,20 +54,22 @@ void DescriptionFile::create(const std::string& desc_name, const std::string& in
     dos::report_io_error(dos::kPathNotFound, place);
     return;
   }
-  if (same_host_file(host.path, input_host_path)) {
+  // One look at the target serves both tests: is it the input, and may it be written?
+  struct stat st {};
+  const bool exists = ::stat(host.path.c_str(), &st) == 0;
+  struct stat in {};
+  if (exists && !input_host_path.empty() && ::stat(input_host_path.c_str(), &in) == 0 &&
+      in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
     const std::string message =
         "describe: " + desc_name + " is the file being described; nothing was written.\n";
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, message.data(), message.size());
     dos::end_program(kSameFileExit);
   }
-  struct stat st {};
-  if (::stat(host.path.c_str(), &st) == 0) {
-    // A directory is no file; a file without write permission is read-only on DOS,
-    // and stays so even for root.
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
-      dos::report_io_error(dos::kAccessDenied, place);
-      return;
-    }
+  // A directory is no file; a file without write permission is read-only on DOS, and
+  // stays so even for root.
+  if (exists && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))) {
+    dos::report_io_error(dos::kAccessDenied, place);
+    return;
   }
   int fd;
   do {

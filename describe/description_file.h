@@ -11,7 +11,6 @@
 
 #include <string>
 
-
 namespace describe {
 
 // Exit code of the refusal above (the family of "access denied").
@@ -49,8 +48,5 @@ class DescriptionFile {
   bool regular_ = false;
   off_t old_size_ = 0;  // size of the former content
 };
-
-// True when the two host paths name one existing file.
-bool same_host_file(const std::string& host_a, const std::string& host_b);
 
 }  // namespace describe

@@ -8,6 +8,7 @@
 # .scratch/demo in the repository, or $TMPDIR/bbstools-demo-$USER when installed).
 set -eu
 
+private_bin=
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -f "$here/../CMakeLists.txt" ] && [ -d "$here/../samples" ]; then
@@ -22,6 +23,11 @@ else
   # Installed: PREFIX/share/bbstools/demo.sh beside PREFIX/share/bbstools/demo.
   prefix=$(cd "$here/../.." && pwd)
   bin=${BBS_BIN:-$prefix/bin}
+  # The Debian package keeps its editor apart from /usr/bin/editor (the system's
+  # "editor" alternative): the demo puts that directory first.
+  if [ -z "${BBS_BIN:-}" ] && [ -x "$prefix/lib/bbstools/bin/editor" ]; then
+    private_bin=$prefix/lib/bbstools/bin
+  fi
   samples=${BBS_SAMPLES:-$here/demo}
   scratch=${BBS_DEMO_DIR:-${TMPDIR:-/tmp}/bbstools-demo-${USER:-$(id -u)}}
   hop_bash=$here/areahop.bash
@@ -50,7 +56,7 @@ if [ ! -t 0 ] || [ ! -t 1 ]; then
 fi
 
 for prog in editor describe runpick areahop toplist; do
-  if [ ! -x "$bin/$prog" ]; then
+  if [ ! -x "$bin/$prog" ] && [ ! -x "${private_bin:-$bin}/$prog" ]; then
     echo "demo: $bin/$prog is missing; build first (make build)." >&2
     exit 1
   fi
@@ -68,7 +74,7 @@ mkdir -p "$scratch"
 cp -R "$samples/." "$scratch/"
 scratch=$(cd "$scratch" && pwd)
 
-PATH=$bin:$PATH
+PATH=${private_bin:+$private_bin:}$bin:$PATH
 DOS_DRIVE_D=$scratch/D
 BBS_DEMO=$scratch
 BBS_AREAHOP_BASH=$hop_bash

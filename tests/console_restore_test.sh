@@ -12,7 +12,7 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 # run_case NAME 'demo arguments' ACTION EXPECTED_STATUS (a regular expression)
-# ACTION: keys:<tmux keys> or signal:<name>
+# ACTION: keys:<tmux keys>, line:<text typed, then Ctrl-C> or signal:<name>
 run_case() {
   local name=$1 args=$2 action=$3 want=$4
   tmx_start "$name" 80 25 "stty -g > $work/$name.before; $demo $args"
@@ -20,6 +20,11 @@ run_case() {
   tmx_alternate_on "$name" || fail "$name: not on the alternate screen"
   case $action in
     keys:*) tmx_send "$name" ${action#keys:} ;;
+    line:*)
+      tmx_send "$name" -l "${action#line:}"
+      tmx_wait_for "$name" "${action#line:}" 5
+      tmx_send "$name" C-c
+      ;;
     signal:*)
       local pid
       pid=$(ps -o pid= --ppid "$(tmx_pane_pid "$name")" | tr -d ' ' | head -n 1)
@@ -43,7 +48,7 @@ run_case() {
 
 run_case normal "keys --hidden" keys:C-q 0
 run_case ctrl-c "keys --block" keys:C-c 255
-run_case ctrl-c-in-line "line --underline" "keys:a b c C-c" 255
+run_case ctrl-c-in-line "line --underline" line:abc 255
 run_case sigterm "keys" signal:TERM 143
 run_case sighup "keys" signal:HUP 129
 # 139 is SIGSEGV's status; a sanitizer build ends with 1 after its report.

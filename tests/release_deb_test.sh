@@ -14,7 +14,8 @@ trap 'rm -rf "$tmp"' EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
-if ! (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out") >"$tmp/cpack.log" 2>&1; then
+if ! (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" \
+  -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip) >"$tmp/cpack.log" 2>&1; then
   cat "$tmp/cpack.log"
   echo "FAIL: cpack -G DEB"
   exit 1
@@ -32,8 +33,18 @@ depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in *libncursesw6*|*libtinfo6*) ;; *) fail "Depends names no ncurses library: $depends" ;; esac
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/contents"
-for f in /usr/bin/editor /usr/bin/describe /usr/bin/runpick /usr/bin/areahop /usr/bin/toplist \
-  /usr/share/man/man1/toplist.1.gz /usr/share/man/man1/editor.1.gz \
+# /usr/bin/editor and its page are the system's "editor" alternative: the package keeps
+# its editor apart and registers it, leaving the links alone.
+for f in /usr/bin/editor /usr/share/man/man1/editor.1.gz; do
+  grep -qx "$f" "$tmp/contents" && fail "the package would overwrite the alternative's $f"
+done
+dpkg-deb -e "$deb" "$tmp/control"
+grep -q 'update-alternatives --install /usr/bin/editor editor /usr/lib/bbstools/bin/editor' \
+  "$tmp/control/postinst" 2>/dev/null || fail "postinst does not register the editor alternative"
+grep -q 'update-alternatives --remove editor /usr/lib/bbstools/bin/editor' "$tmp/control/prerm" \
+  2>/dev/null || fail "prerm does not remove the editor alternative"
+for f in /usr/lib/bbstools/bin/editor /usr/bin/describe /usr/bin/runpick /usr/bin/areahop /usr/bin/toplist \
+  /usr/share/man/man1/toplist.1.gz /usr/share/man/man1/bbstools-editor.1.gz \
   /usr/share/bbstools/areahop.bash /usr/share/bbstools/demo.sh /usr/share/bbstools/demo/VC.MNU; do
   grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
 done

@@ -29,6 +29,9 @@ for f in share/bbstools/areahop.bash share/bbstools/areahop.zsh share/bbstools/a
   share/bbstools/demo/D/FILES/UTIL/FILES.BBS share/bbstools/demo/D/FILES/MUSIC/FUNKY.MOD; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
+# A plain install puts the editor into bin with the others; only the Debian package
+# keeps it apart.
+[ -e "$prefix/lib/bbstools" ] && fail "a plain install made lib/bbstools"
 # Each program is installed by one rule only.
 for p in editor describe runpick areahop toplist; do
   n=$(grep -c "/bin/$p\$" "$tmp/install.log")

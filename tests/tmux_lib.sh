@@ -116,6 +116,7 @@ tmx_run_status() {
   local name=$1 timeout=${2:-10}
   local tag="ST$$x$RANDOM"
   tmx_wait_idle "$name" "$timeout" || return 1
+  tmx send-keys -t "$name" C-u
   tmx send-keys -t "$name" -l -- "echo $tag=\$?"
   tmx send-keys -t "$name" Enter
   tmx_wait_for "$name" "$tag=" "$timeout" || return 1
