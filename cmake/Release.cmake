@@ -4,6 +4,9 @@
 #   cmake --install build --prefix /usr/local      (make install PREFIX=/usr/local)
 #   cd build && cpack -G DEB                       (bbstools_<version>_<arch>.deb)
 #
+# The package installs under /usr; its editor lives in /usr/lib/bbstools/bin and is
+# registered as an "editor" alternative, since /usr/bin/editor belongs to that system.
+#
 # Nothing is stripped on the way: describe carries its help text behind its ELF image,
 # and stripping would cut it off.
 include(GNUInstallDirs)

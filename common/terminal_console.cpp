@@ -308,6 +308,13 @@ void TerminalBackend::start() {
 
   cursor_style_cap_ = capability("Ss");
   cursor_reset_cap_ = capability("Se");
+  const char* term = std::getenv("TERM");
+  if (cursor_style_cap_ == nullptr && term != nullptr && std::strncmp(term, "xterm", 5) == 0) {
+    // xterm's terminfo entries leave the style out, though xterm and the terminals
+    // that call themselves xterm (VTE, konsole, alacritty, kitty) all have it.
+    cursor_style_cap_ = "\033[%p1%d q";
+    cursor_reset_cap_ = "\033[0 q";
+  }
   if (cursor_style_cap_ != nullptr && cursor_reset_cap_ == nullptr) cursor_reset_cap_ = "\033[0 q";
 
   g_restore_length = 0;
@@ -409,7 +416,7 @@ void TerminalBackend::set_cursor_style(CursorStyle style) {
   if (style == CursorStyle::kNone)
     write_raw(cursor_reset_cap_);
   else
-    write_raw(tiparm(cursor_style_cap_, style == CursorStyle::kUnderline ? 4 : 2));
+    write_raw(tiparm(const_cast<char*>(cursor_style_cap_), style == CursorStyle::kUnderline ? 4 : 2));
 }
 
 void TerminalBackend::show_too_small() {

@@ -281,8 +281,8 @@ Bytes new_files_bbs() {
 // between lines, Ctrl-Z after the last one.
 
 Bytes welcome_text() {
-  const unsigned char a_uml = 132;   // ä
-  const unsigned char o_circ = 147;  // ô
+  // ä ö ü é ñ ß in code page 437.
+  const Bytes letters = "\x84 \x94 \x81 \x82 \xa4 \xe1";
   const unsigned char box_h = 196, box_v = 179, box_tl = 218, box_tr = 191, box_bl = 192,
                       box_br = 217;
   std::vector<Bytes> l;
@@ -291,8 +291,7 @@ Bytes welcome_text() {
   l.push_back(run(box_bl, 1) + run(box_h, 40) + run(box_br, 1));
   l.push_back("");
   l.push_back("This file is kept in code page 437: the frame above and the letters");
-  l.push_back("m" + run(a_uml, 1) + "sto, c" + run(o_circ, 1) +
-              "te are single bytes, as a DOS BBS stores them.");
+  l.push_back(letters + " are single bytes, as a DOS BBS stores them.");
   l.push_back("Lines end with CR LF, and a Ctrl-Z follows the last line.");
   l.push_back("");
   l.push_back("Keys: arrows, PgUp/PgDn, Home/End, Ctrl-PgUp/Ctrl-PgDn move;");
@@ -390,14 +389,15 @@ Bytes vc_mnu() {
   return crlf_lines(l);
 }
 
-// Ends an entry: waits for Enter so that the output can be read, and tells the demo
-// script to show the menu again.
+// Ends an entry: waits for Enter so that the output can be read, clears the screen and
+// tells the demo script to show the menu again.
 Bytes pause_sh() {
   return "#!/bin/sh\n"
-         "# Ends a demo menu entry: waits for Enter, then the demo shows its menu again.\n"
+         "# Ends a demo menu entry: waits for Enter, clears the screen, asks for the menu.\n"
          ": > \"${BBS_DEMO:-.}/.again\"\n"
          "printf '\\n-- press Enter to return to the menu -- '\n"
-         "read dummy\n";
+         "read dummy\n"
+         "clear 2>/dev/null || printf '\\033[H\\033[2J'\n";
 }
 
 // The start-up file of the bash that the "hop" entry opens.

@@ -75,5 +75,20 @@ tmx_wait_idle cn 10 || fail "ctrl-c normal: the program did not end"
 tmx_capture cn | grep -qx '97 98 \^C' || fail "ctrl-c normal: no ^C after the output: $(tmx_capture cn | head -3)"
 tmx_kill cn
 
+# A child program gets the normal screen and the terminal's own modes; the program
+# takes the terminal back afterwards.
+tmx_start ch 80 25 "echo SHELL-SCREEN; stty -g > $work/ch.before; $demo child 'echo CHILD-RAN; stty -g > $work/ch.child'"
+tmx_wait_for ch READY 10 || fail "child: demo did not start"
+tmx_send ch x
+tmx_wait_for ch BACK 10 || fail "child: the program did not draw again"
+tmx_alternate_on ch || fail "child: not back on the alternate screen"
+cmp -s "$work/ch.before" "$work/ch.child" || fail "child: the child did not get the terminal's modes"
+tmx_send ch x
+tmx_wait_idle ch 10 || fail "child: the program did not end"
+after=$(tmx_capture ch)
+grep -q CHILD-RAN <<<"$after" || fail "child: its output is not on the normal screen"
+grep -q SHELL-SCREEN <<<"$after" || fail "child: the shell's screen is lost"
+tmx_kill ch
+
 [ $status = 0 ] && echo "ok: console restore"
 exit $status

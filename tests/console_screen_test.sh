@@ -84,5 +84,32 @@ tmx_wait_for s "${glyph_rows[0]:1}" 5 || fail "resize: no repaint"
 tmx_send s x
 tmx_kill s
 
+# --- on /dev/tty: standard output stays the program's ------------------------------
+tmx_start t 80 25 "out=\$($demo chooser 3 --tty); echo \"GOT=\$out\""
+tmx_wait_for t "Item 3" 10 || fail "tty: the chooser was not drawn on the terminal"
+tmx_send t Down Enter
+tmx_wait_for t "GOT=CHOSEN 2" 5 || fail "tty: standard output did not get the result"
+tmx_kill t
+
+# --- cursor shapes through the terminal's cursor-style capability -----------------
+work=$(mktemp -d)
+for shape in underline:4 block:2; do
+  tmx_start c 80 25 ""
+  tmx pipe-pane -t c -o "cat > $work/${shape%%:*}.out"
+  tmx_send c -l "$demo keys --${shape%%:*}"
+  tmx_send c Enter
+  tmx_wait_for c READY 10 || fail "cursor: demo did not start"
+  tmx_send c C-q
+  tmx_wait_idle c 10
+  sleep 0.2
+  tmx pipe-pane -t c
+  grep -qF $'\e['"${shape##*:}"' q' "$work/${shape%%:*}.out" || fail "cursor: no ${shape%%:*} style sent"
+  # The terminal's own style back at exit (tmux's Se), after the last style set.
+  tail -c 200 "$work/${shape%%:*}.out" | grep -qF $'\e[2 q' || fail "cursor: style not reset at exit"
+  [ "$(tmx display-message -p -t c '#{cursor_flag}')" = 1 ] || fail "cursor: hidden after exit"
+  tmx_kill c
+done
+rm -rf "$work"
+
 [ $status = 0 ] && echo "ok: console screen"
 exit $status

@@ -1,7 +1,8 @@
 #!/bin/bash
 # cpack builds the Debian package from the build tree; it holds the five programs, the
-# manual pages, the shell functions and the demo, under /usr, and describe in it still
-# ends with its help block.
+# manual pages, the shell functions and the demo, under /usr, leaves the system's
+# /usr/bin/editor alternative alone (its editor is registered as one instead), and
+# describe in it still ends with its help block.
 set -u
 build=$(cd "$BBS_BIN/.." && pwd)
 src=$BBS_SOURCE
@@ -14,6 +15,8 @@ trap 'rm -rf "$tmp"' EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
+# gzip keeps the test quick on the large sanitizer build; the package itself uses the
+# default compression.
 if ! (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" \
   -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip) >"$tmp/cpack.log" 2>&1; then
   cat "$tmp/cpack.log"

@@ -4,6 +4,7 @@
 //   keys     shows every key code read, each followed by a blank; Ctrl-Q (17) ends
 //   line     reads lines with read_line and shows them as "LINE <text>"; an empty line ends
 //   chooser N [areahop]   the list chooser with N items; prints "CHOSEN k" or "NONE"
+//   child 'command'   runs the shell command as a child program after a key
 //   crash    draws, waits for a key, then crashes (SIGSEGV)
 //   hangup   like keys, with a hangup handler that writes "HANDLER n" to the file in
 //            CONSOLE_DEMO_HANGUP_FILE
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "chooser.h"
+#include "command.h"
 #include "console.h"
 #include "dos_error.h"
 #include "terminal_console.h"
@@ -39,7 +41,7 @@ bool has_option(const std::string& name) {
 
 int demo() {
   if (g_args.empty()) {
-    std::cerr << "usage: console_demo glyphs|keys|line|chooser N|crash|hangup [options]\n";
+    std::cerr << "usage: console_demo glyphs|keys|line|chooser N|child CMD|crash|hangup [options]\n";
     return 2;
   }
   dos::TerminalOptions options;
@@ -121,6 +123,16 @@ int demo() {
       std::cout << "CHOSEN " << *chosen << std::endl;
     else
       std::cout << "NONE" << std::endl;
+    return 0;
+  }
+  if (mode == "child" && g_args.size() >= 2) {
+    // Runs the shell command g_args[1] as a child between two key waits.
+    dos::clear_screen();
+    dos::write_line("READY");
+    dos::read_key();
+    dos::run_command("", "/C " + g_args[1]);
+    dos::write_line("BACK");
+    dos::read_key();
     return 0;
   }
   if (mode == "crash") {
