@@ -9,7 +9,7 @@ namespace dos {
 
 namespace {
 
-constexpr int kBoxColumn = 5;      // the box fills columns 5 to 73
+constexpr int kBoxColumn = 5;  // the box fills columns 5 to 73
 constexpr int kBoxWidth = 69;
 constexpr int kShadowColumn = 74;  // the shadow's columns 74 and 75
 constexpr int kTextColumn = 10;    // list texts fill columns 10 to 69
@@ -80,10 +80,10 @@ void draw_frame(const ChooserStyle& style, const ChooserState& state) {
     write_at(kBoxColumn, row, side, style.frame);
     write_at(kShadowColumn, row, "  ", kShadow);
   }
-  write_at(kBoxColumn, rows + 4,
-           "   " + std::string(1, kBottomLeft) + std::string(61, kHorizontal) + kBottomRight +
-               "   ",
-           style.frame);
+  write_at(
+      kBoxColumn, rows + 4,
+      "   " + std::string(1, kBottomLeft) + std::string(61, kHorizontal) + kBottomRight + "   ",
+      style.frame);
   write_at(kShadowColumn, rows + 4, "  ", kShadow);
   write_at(kBoxColumn, rows + 5, blanks, style.margin);
   write_at(kShadowColumn, rows + 5, "  ", kShadow);
@@ -174,8 +174,8 @@ std::optional<int> choose_item(const ChooserStyle& style, int item_count,
           text_colour(15);
           text_background(0);
           goto_xy(1, kDetailRow);
-          write_text(fitted(style.detail_text(state.top_item + state.highlight_row - 1),
-                            kScreenColumns));
+          write_text(
+              fitted(style.detail_text(state.top_item + state.highlight_row - 1), kScreenColumns));
         }
         break;
       default:

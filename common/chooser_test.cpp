@@ -10,11 +10,15 @@
 namespace dos {
 namespace {
 
-constexpr int X(int scan) { return kExtendedKey + scan; }
+constexpr int X(int scan) {
+  return kExtendedKey + scan;
+}
 constexpr int kUp = X(72), kDown = X(80), kLeft = X(75), kRight = X(77), kPgUp = X(73),
               kPgDn = X(81), kHome = X(71), kEnd = X(79), kF1 = X(59);
 
-std::string item_name(int k) { return "Item " + std::to_string(k); }
+std::string item_name(int k) {
+  return "Item " + std::to_string(k);
+}
 
 // What the box shows after the chooser has ended by Esc.
 struct View {
@@ -48,7 +52,11 @@ TEST(Chooser, KeysTable) {
     return all;
   };
   const Case cases[] = {
-      {"1 item: every move stays", 1, {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, 'q', 'a'}, {1, 1}, {}},
+      {"1 item: every move stays",
+       1,
+       {kUp, kDown, kPgUp, kPgDn, kHome, kEnd, 'q', 'a'},
+       {1, 1},
+       {}},
       {"14 items: End", 14, {kEnd}, {1, 14}, {}},
       {"15 items: End never scrolls", 15, {kEnd, kDown, 'a'}, {1, 15}, {}},
       {"40: PgDn", 40, {kPgDn}, {2, 15}, {}},
@@ -101,12 +109,12 @@ TEST(Chooser, FrameShadowAndColours) {
   HeadlessConsole hc;
   hc.key(27);
   choose_item(runpick_style(), 15, item_name);
-  const std::string title = std::string(22, '\xCD') + "   Program menu   " + std::string(21, '\xCD');
+  const std::string title =
+      std::string(22, '\xCD') + "   Program menu   " + std::string(21, '\xCD');
   EXPECT_EQ(hc.row_text(2).substr(4, 69), std::string(69, ' '));
   EXPECT_EQ(hc.row_text(3).substr(4, 69), box_row('\xC9', '\xCD', '\xBB', title));
   EXPECT_EQ(hc.row_text(19).substr(4, 69), box_row('\xC8', '\xCD', '\xBC'));
-  EXPECT_EQ(hc.row_text(5).substr(4, 69),
-            "   \xBA Item 2" + std::string(54, ' ') + "\xBA   ");
+  EXPECT_EQ(hc.row_text(5).substr(4, 69), "   \xBA Item 2" + std::string(54, ' ') + "\xBA   ");
   // Colours: frame white on cyan, the highlight white on black, margin black on cyan.
   EXPECT_EQ(hc.attr(5, 2), 0x3F);
   EXPECT_EQ(hc.attr(8, 3), 0x3F);

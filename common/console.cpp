@@ -48,7 +48,8 @@ void Console::clear_screen() {
 
 void Console::clear_to_eol() {
   auto& row = screen_.cells[screen_.cursor_row - 1];
-  for (int c = screen_.cursor_column; c <= kScreenColumns; ++c) row[c - 1] = Cell{' ', screen_.attr};
+  for (int c = screen_.cursor_column; c <= kScreenColumns; ++c)
+    row[c - 1] = Cell{' ', screen_.attr};
 }
 
 void Console::text_colour(int c) {
@@ -61,9 +62,13 @@ void Console::text_background(int c) {
   screen_.attr = (screen_.attr & 0x8F) | ((c & 7) << 4);
 }
 
-int Console::where_x() const { return screen_.cursor_column; }
+int Console::where_x() const {
+  return screen_.cursor_column;
+}
 
-int Console::where_y() const { return screen_.cursor_row; }
+int Console::where_y() const {
+  return screen_.cursor_row;
+}
 
 void Console::scroll_up() {
   std::memmove(&screen_.cells[0], &screen_.cells[1], sizeof(screen_.cells[0]) * (kScreenRows - 1));
@@ -203,9 +208,13 @@ void Console::set_cursor_shape(int start, int end) {
   screen_.cursor_end = end;
 }
 
-void Console::sound(int hz) { backend_->sound(hz); }
+void Console::sound(int hz) {
+  backend_->sound(hz);
+}
 
-void Console::no_sound() { backend_->no_sound(); }
+void Console::no_sound() {
+  backend_->no_sound();
+}
 
 void Console::delay(int ms) {
   backend_->present(screen_);
@@ -217,7 +226,9 @@ void Console::suspend() {
   backend_->suspend();
 }
 
-void Console::resume() { backend_->resume(); }
+void Console::resume() {
+  backend_->resume();
+}
 
 Console& console() {
   if (g_active == nullptr) {
@@ -231,9 +242,13 @@ Console& console() {
   return *g_active;
 }
 
-void set_console(Console* c) { g_active = c != nullptr ? c : g_terminal.get(); }
+void set_console(Console* c) {
+  g_active = c != nullptr ? c : g_terminal.get();
+}
 
-bool console_active() { return g_active != nullptr; }
+bool console_active() {
+  return g_active != nullptr;
+}
 
 void shutdown_console() {
   if (!g_terminal) return;
@@ -244,24 +259,58 @@ void shutdown_console() {
   terminal->backend().suspend();
 }
 
-void set_hangup_handler(void (*handler)(int signal)) { g_hangup_handler = handler; }
+void set_hangup_handler(void (*handler)(int signal)) {
+  g_hangup_handler = handler;
+}
 
-HangupHandler hangup_handler() { return g_hangup_handler; }
+HangupHandler hangup_handler() {
+  return g_hangup_handler;
+}
 
-void goto_xy(int column, int row) { console().goto_xy(column, row); }
-void clear_screen() { console().clear_screen(); }
-void clear_to_eol() { console().clear_to_eol(); }
-void text_colour(int c) { console().text_colour(c); }
-void text_background(int c) { console().text_background(c); }
-int where_x() { return console().where_x(); }
-int where_y() { return console().where_y(); }
-void write_text(const std::string& s) { console().write_text(s); }
-void write_line(const std::string& s) { console().write_line(s); }
-int read_key() { return console().read_key(); }
-std::string read_line() { return console().read_line(); }
-void set_cursor_shape(int start, int end) { console().set_cursor_shape(start, end); }
-void sound(int hz) { console().sound(hz); }
-void no_sound() { console().no_sound(); }
-void delay(int ms) { console().delay(ms); }
+void goto_xy(int column, int row) {
+  console().goto_xy(column, row);
+}
+void clear_screen() {
+  console().clear_screen();
+}
+void clear_to_eol() {
+  console().clear_to_eol();
+}
+void text_colour(int c) {
+  console().text_colour(c);
+}
+void text_background(int c) {
+  console().text_background(c);
+}
+int where_x() {
+  return console().where_x();
+}
+int where_y() {
+  return console().where_y();
+}
+void write_text(const std::string& s) {
+  console().write_text(s);
+}
+void write_line(const std::string& s) {
+  console().write_line(s);
+}
+int read_key() {
+  return console().read_key();
+}
+std::string read_line() {
+  return console().read_line();
+}
+void set_cursor_shape(int start, int end) {
+  console().set_cursor_shape(start, end);
+}
+void sound(int hz) {
+  console().sound(hz);
+}
+void no_sound() {
+  console().no_sound();
+}
+void delay(int ms) {
+  console().delay(ms);
+}
 
 }  // namespace dos

@@ -10,7 +10,9 @@
 namespace dos {
 namespace {
 
-std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+std::string trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -57,7 +59,7 @@ TEST_F(ConsoleTest, WrapsAtTheRightEdgeAndScrollsPastRow25) {
   goto_xy(1, 25);
   write_text("row25");
   text_background(4);
-  write_line("");  // CR LF on row 25 scrolls
+  write_line("");          // CR LF on row 25 scrolls
   EXPECT_EQ(row(1), "c");  // row 1 went off the top
   EXPECT_EQ(row(23), "row24");
   EXPECT_EQ(row(24), "row25");
@@ -99,10 +101,10 @@ TEST_F(ConsoleTest, ColoursAndBlink) {
     std::uint8_t attr;
   };
   const Step steps[] = {
-      {false, 14, 0x0E}, {true, 1, 0x1E},    // yellow on blue
-      {false, 30, 0x9E},                     // > 15: 30 & 15 = 14 and blink
-      {true, 12, 0xCE},                      // background 12 & 7 = 4, blink kept
-      {false, 15, 0x4F},                     // <= 15 clears blink
+      {false, 14, 0x0E}, {true, 1, 0x1E},  // yellow on blue
+      {false, 30, 0x9E},                   // > 15: 30 & 15 = 14 and blink
+      {true, 12, 0xCE},                    // background 12 & 7 = 4, blink kept
+      {false, 15, 0x4F},                   // <= 15 clears blink
       {false, 16, 0xC0}, {true, 0, 0x80},
   };
   for (const Step& s : steps) {
@@ -146,16 +148,23 @@ TEST_F(ConsoleTest, ReadLineEditing) {
   };
   const Case cases[] = {
       {"plain", "", k("hello\r"), "hello", "hello"},
-      {"backspace and ctrl-s", "", k("abc\b\x13" "d\r"), "ad", "ad"},
+      {"backspace and ctrl-s", "",
+       k("abc\b\x13"
+         "d\r"),
+       "ad", "ad"},
       {"backspace on empty", "", k("\b\bx\r"), "x", "x"},
-      {"esc and ctrl-a clear", "", k("abc\x1b" "de\x01" "f\r"), "f", "f"},
+      {"esc and ctrl-a clear", "",
+       k("abc\x1b"
+         "de\x01"
+         "f\r"),
+       "f", "f"},
       {"controls ignored", "", k("a\x1a\x02\x7\tb\r"), "ab", "ab"},
       {"ctrl-d one of the previous", "hello", k("\x04\x04\r"), "he", "he"},
       {"ctrl-d at the same position", "hello", k("ab\x04\x04\r"), "abll", "abll"},
       {"ctrl-f the rest", "hello", k("J\x06\r"), "Jello", "Jello"},
       {"ctrl-f past the end", "hi", k("long\x06\x04\r"), "long", "long"},
-      {"extended key enters its scan code", "",
-       cat(cat(k("a"), {kExtendedKey + 75}), k("b\r")), "aKb", "aKb"},
+      {"extended key enters its scan code", "", cat(cat(k("a"), {kExtendedKey + 75}), k("b\r")),
+       "aKb", "aKb"},
       {"high codes stored", "", k("\x82\xff\r"), "\x82\xff", "\x82\xff"},
   };
   for (const Case& c : cases) {
@@ -216,7 +225,9 @@ TEST_F(ConsoleTest, BreakAtAKeyRead) {
 }
 
 int g_handled_signal = 0;
-void record_signal(int s) { g_handled_signal = s; }
+void record_signal(int s) {
+  g_handled_signal = s;
+}
 
 TEST_F(ConsoleTest, HangupCallsTheHandlerThenEnds) {
   for (int sig : {SIGHUP, SIGTERM}) {
@@ -257,6 +268,11 @@ TEST(ConsoleSeam, HeadlessConsoleIsActiveOnlyWhileItLives) {
     HeadlessConsole hc;
     EXPECT_TRUE(console_active());
     EXPECT_EQ(&console(), &hc.console());
+    {
+      HeadlessConsole inner;
+      EXPECT_EQ(&console(), &inner.console());
+    }
+    EXPECT_EQ(&console(), &hc.console());  // the outer one is back
   }
   EXPECT_FALSE(console_active());
 }

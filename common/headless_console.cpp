@@ -3,7 +3,9 @@
 
 namespace dos {
 
-void HeadlessBackend::present(const ScreenState&) { ++presents; }
+void HeadlessBackend::present(const ScreenState&) {
+  ++presents;
+}
 
 int HeadlessBackend::wait_key() {
   if (pending_signal != 0) {
@@ -21,9 +23,13 @@ int HeadlessBackend::wait_key() {
   return key;
 }
 
-bool HeadlessBackend::break_pending() { return break_now; }
+bool HeadlessBackend::break_pending() {
+  return break_now;
+}
 
-void HeadlessBackend::beep() { ++beeps; }
+void HeadlessBackend::beep() {
+  ++beeps;
+}
 
 void HeadlessBackend::sound(int hz) {
   current_tone = hz;
@@ -39,7 +45,9 @@ void HeadlessBackend::delay(int ms) {
   if (ms > 0) clock_ms += ms;
 }
 
-void HeadlessBackend::suspend() { ++suspends; }
+void HeadlessBackend::suspend() {
+  ++suspends;
+}
 
 void HeadlessBackend::resume() {}
 
@@ -47,18 +55,25 @@ HeadlessConsole::HeadlessConsole() {
   auto backend = std::make_unique<HeadlessBackend>();
   backend_ = backend.get();
   console_ = std::make_unique<Console>(std::move(backend));
+  if (console_active()) previous_ = &dos::console();
   set_console(console_.get());
 }
 
-HeadlessConsole::~HeadlessConsole() { set_console(nullptr); }
+HeadlessConsole::~HeadlessConsole() {
+  set_console(previous_);
+}
 
 void HeadlessConsole::keys(const std::string& chars) {
   for (char ch : chars) backend_->keys.push_back(static_cast<unsigned char>(ch));
 }
 
-void HeadlessConsole::key(int code) { backend_->keys.push_back(code); }
+void HeadlessConsole::key(int code) {
+  backend_->keys.push_back(code);
+}
 
-void HeadlessConsole::extended(int scan) { backend_->keys.push_back(kExtendedKey + scan); }
+void HeadlessConsole::extended(int scan) {
+  backend_->keys.push_back(kExtendedKey + scan);
+}
 
 std::string HeadlessConsole::row_text(int row) const {
   std::string text;

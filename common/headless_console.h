@@ -25,14 +25,14 @@ class HeadlessBackend : public ConsoleBackend {
   void suspend() override;
   void resume() override;
 
-  std::deque<int> keys;           // kExtendedKey + scan for extended keys
-  bool break_now = false;         // a Ctrl-Break waiting to be seen
-  int pending_signal = 0;         // SIGHUP/SIGTERM delivered at the next key wait
-  long long clock_ms = 0;         // virtual time spent in delay
+  std::deque<int> keys;    // kExtendedKey + scan for extended keys
+  bool break_now = false;  // a Ctrl-Break waiting to be seen
+  int pending_signal = 0;  // SIGHUP/SIGTERM delivered at the next key wait
+  long long clock_ms = 0;  // virtual time spent in delay
   int beeps = 0;
   int presents = 0;
   int suspends = 0;
-  int current_tone = 0;           // 0 when silent
+  int current_tone = 0;  // 0 when silent
   struct Tone {
     long long at_ms;
     int hz;  // 0 for no_sound
@@ -43,7 +43,7 @@ class HeadlessBackend : public ConsoleBackend {
 class HeadlessConsole {
  public:
   HeadlessConsole();   // becomes the active console
-  ~HeadlessConsole();  // and stops being it
+  ~HeadlessConsole();  // and gives the place back to the one active before
 
   Console& console() { return *console_; }
   HeadlessBackend& backend() { return *backend_; }
@@ -62,6 +62,7 @@ class HeadlessConsole {
  private:
   HeadlessBackend* backend_;
   std::unique_ptr<Console> console_;
+  Console* previous_ = nullptr;
 };
 
 }  // namespace dos

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kEsc = 27;
 
-int ext(int scan) { return kExtendedKey + scan; }
+int ext(int scan) {
+  return kExtendedKey + scan;
+}
 
 // Scan codes of the keys the terminals send as sequences.
 enum Scan : int {
@@ -41,17 +43,28 @@ enum Scan : int {
 // The key of a final letter (CSI A, SS3 P ...), with `ctrl` for the Ctrl modifier.
 int letter_key(char final, bool ctrl) {
   switch (final) {
-    case 'A': return ext(kUp);
-    case 'B': return ext(kDown);
-    case 'C': return ext(ctrl ? kCtrlRight : kRight);
-    case 'D': return ext(ctrl ? kCtrlLeft : kLeft);
-    case 'H': return ext(ctrl ? kCtrlHome : kHome);
-    case 'F': return ext(ctrl ? kCtrlEnd : kEnd);
-    case 'P': return ext(kF1);
-    case 'Q': return ext(kF1 + 1);
-    case 'R': return ext(kF1 + 2);
-    case 'S': return ext(kF1 + 3);
-    default: return -1;
+    case 'A':
+      return ext(kUp);
+    case 'B':
+      return ext(kDown);
+    case 'C':
+      return ext(ctrl ? kCtrlRight : kRight);
+    case 'D':
+      return ext(ctrl ? kCtrlLeft : kLeft);
+    case 'H':
+      return ext(ctrl ? kCtrlHome : kHome);
+    case 'F':
+      return ext(ctrl ? kCtrlEnd : kEnd);
+    case 'P':
+      return ext(kF1);
+    case 'Q':
+      return ext(kF1 + 1);
+    case 'R':
+      return ext(kF1 + 2);
+    case 'S':
+      return ext(kF1 + 3);
+    default:
+      return -1;
   }
 }
 
@@ -59,24 +72,41 @@ int letter_key(char final, bool ctrl) {
 int tilde_key(int number, bool ctrl) {
   switch (number) {
     case 1:
-    case 7: return ext(ctrl ? kCtrlHome : kHome);
-    case 2: return ext(kIns);
-    case 3: return ext(kDel);
+    case 7:
+      return ext(ctrl ? kCtrlHome : kHome);
+    case 2:
+      return ext(kIns);
+    case 3:
+      return ext(kDel);
     case 4:
-    case 8: return ext(ctrl ? kCtrlEnd : kEnd);
-    case 5: return ext(ctrl ? kCtrlPgUp : kPgUp);
-    case 6: return ext(ctrl ? kCtrlPgDn : kPgDn);
-    case 11: return ext(kF1);
-    case 12: return ext(kF1 + 1);
-    case 13: return ext(kF1 + 2);
-    case 14: return ext(kF1 + 3);
-    case 15: return ext(kF1 + 4);
-    case 17: return ext(kF1 + 5);
-    case 18: return ext(kF1 + 6);
-    case 19: return ext(kF1 + 7);
-    case 20: return ext(kF1 + 8);
-    case 21: return ext(kF1 + 9);
-    default: return -1;
+    case 8:
+      return ext(ctrl ? kCtrlEnd : kEnd);
+    case 5:
+      return ext(ctrl ? kCtrlPgUp : kPgUp);
+    case 6:
+      return ext(ctrl ? kCtrlPgDn : kPgDn);
+    case 11:
+      return ext(kF1);
+    case 12:
+      return ext(kF1 + 1);
+    case 13:
+      return ext(kF1 + 2);
+    case 14:
+      return ext(kF1 + 3);
+    case 15:
+      return ext(kF1 + 4);
+    case 17:
+      return ext(kF1 + 5);
+    case 18:
+      return ext(kF1 + 6);
+    case 19:
+      return ext(kF1 + 7);
+    case 20:
+      return ext(kF1 + 8);
+    case 21:
+      return ext(kF1 + 9);
+    default:
+      return -1;
   }
 }
 
@@ -207,19 +237,32 @@ std::vector<int> KeyDecoder::decode(const std::string& bytes) {
 int key_from_curses(int curses_key) {
   if (curses_key >= KEY_F(1) && curses_key <= KEY_F(10)) return ext(kF1 + curses_key - KEY_F(1));
   switch (curses_key) {
-    case KEY_UP: return ext(kUp);
-    case KEY_DOWN: return ext(kDown);
-    case KEY_LEFT: return ext(kLeft);
-    case KEY_RIGHT: return ext(kRight);
-    case KEY_HOME: return ext(kHome);
-    case KEY_END: return ext(kEnd);
-    case KEY_PPAGE: return ext(kPgUp);
-    case KEY_NPAGE: return ext(kPgDn);
-    case KEY_IC: return ext(kIns);
-    case KEY_DC: return ext(kDel);
-    case KEY_BACKSPACE: return 8;
-    case KEY_ENTER: return 13;
-    default: return -1;
+    case KEY_UP:
+      return ext(kUp);
+    case KEY_DOWN:
+      return ext(kDown);
+    case KEY_LEFT:
+      return ext(kLeft);
+    case KEY_RIGHT:
+      return ext(kRight);
+    case KEY_HOME:
+      return ext(kHome);
+    case KEY_END:
+      return ext(kEnd);
+    case KEY_PPAGE:
+      return ext(kPgUp);
+    case KEY_NPAGE:
+      return ext(kPgDn);
+    case KEY_IC:
+      return ext(kIns);
+    case KEY_DC:
+      return ext(kDel);
+    case KEY_BACKSPACE:
+      return 8;
+    case KEY_ENTER:
+      return 13;
+    default:
+      return -1;
   }
 }
 

@@ -8,7 +8,9 @@
 namespace dos {
 namespace {
 
-constexpr int X(int scan) { return kExtendedKey + scan; }
+constexpr int X(int scan) {
+  return kExtendedKey + scan;
+}
 
 struct Case {
   const char* name;
@@ -27,8 +29,15 @@ TEST(KeyDecoder, SequencesTable) {
       {"Esc Esc", "\x1b\x1b", {27, 27}},
       {"Alt-X", "\x1bx", {X(45)}},
       {"Alt-x upper", "\x1bX", {X(45)}},
-      {"Alt-Q Alt-M Alt-A", "\x1bq\x1bm\x1b" "a", {X(16), X(50), X(30)}},
-      {"Alt-1 Alt-0 Alt-= ", "\x1b" "1\x1b" "0\x1b=", {X(120), X(129), X(131)}},
+      {"Alt-Q Alt-M Alt-A",
+       "\x1bq\x1bm\x1b"
+       "a",
+       {X(16), X(50), X(30)}},
+      {"Alt-1 Alt-0 Alt-= ",
+       "\x1b"
+       "1\x1b"
+       "0\x1b=",
+       {X(120), X(129), X(131)}},
       {"Alt-O alone", "\x1bO", {X(24)}},
       {"Esc then a key without Alt code", "\x1b;", {27, ';'}},
       {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
@@ -39,11 +48,13 @@ TEST(KeyDecoder, SequencesTable) {
       {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
       {"Ctrl-PgUp Ctrl-PgDn", "\x1b[5;5~\x1b[6;5~", {X(132), X(118)}},
       {"Shift-PgUp is PgUp", "\x1b[5;2~", {X(73)}},
-      {"Ctrl-arrows Ctrl-Home/End", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
+      {"Ctrl-arrows Ctrl-Home/End",
+       "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
        {X(115), X(116), X(119), X(117)}},
       {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
       {"F1-F4 vt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {X(59), X(60), X(61), X(62)}},
-      {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+      {"F5-F10",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        {X(63), X(64), X(65), X(66), X(67), X(68)}},
       {"Linux console F1 F5", "\x1b[[A\x1b[[E", {X(59), X(63)}},
       {"unknown sequence dropped, text goes on", "\x1b[99~z\x1b[?1;2cy", {'z', 'y'}},
@@ -71,13 +82,50 @@ TEST(KeyDecoder, HoldsEscUntilItsWaitEnds) {
 
 TEST(KeyDecoder, CursesKeysTable) {
   const std::pair<int, int> cases[] = {
-      {KEY_UP, X(72)},    {KEY_DOWN, X(80)},  {KEY_LEFT, X(75)},  {KEY_RIGHT, X(77)},
-      {KEY_HOME, X(71)},  {KEY_END, X(79)},   {KEY_PPAGE, X(73)}, {KEY_NPAGE, X(81)},
-      {KEY_IC, X(82)},    {KEY_DC, X(83)},    {KEY_F(1), X(59)},  {KEY_F(2), X(60)},
-      {KEY_F(6), X(64)},  {KEY_F(10), X(68)}, {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
-      {KEY_F(11), -1},    {KEY_MOUSE, -1},
+      {KEY_UP, X(72)},   {KEY_DOWN, X(80)},  {KEY_LEFT, X(75)},  {KEY_RIGHT, X(77)},
+      {KEY_HOME, X(71)}, {KEY_END, X(79)},   {KEY_PPAGE, X(73)}, {KEY_NPAGE, X(81)},
+      {KEY_IC, X(82)},   {KEY_DC, X(83)},    {KEY_F(1), X(59)},  {KEY_F(2), X(60)},
+      {KEY_F(6), X(64)}, {KEY_F(10), X(68)}, {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
+      {KEY_F(11), -1},   {KEY_MOUSE, -1},
   };
-  for (auto [curses_key, dos_key] : cases) EXPECT_EQ(key_from_curses(curses_key), dos_key) << curses_key;
+  for (auto [curses_key, dos_key] : cases)
+    EXPECT_EQ(key_from_curses(curses_key), dos_key) << curses_key;
+}
+
+}  // namespace
+}  // namespace dos
+
+namespace dos {
+namespace {
+
+// A deterministic generated corpus: random bytes rich in Esc, "[", "O", digits and
+// ";" must give only valid codes, and text after any garbage must come through.
+TEST(KeyDecoder, GeneratedCorpusGivesOnlyValidCodes) {
+  const std::string alphabet = "\x1b\x1b[O0123456789;~ABCDFHPQRS[x\x7f\x08\r\x80\xff";
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    int length = 1 + next() % 24;
+    for (int i = 0; i < length; ++i) bytes.push_back(alphabet[next() % alphabet.size()]);
+    KeyDecoder decoder;
+    std::vector<int> out;
+    for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), out);
+    decoder.expire(out);
+    EXPECT_FALSE(decoder.pending());
+    for (int key : out) {
+      bool character = key >= 1 && key <= 255;
+      bool extended = key > kExtendedKey && key <= kExtendedKey + 255;
+      EXPECT_TRUE(character || extended) << key;
+    }
+    // After the pause, plain text is plain text again.
+    out.clear();
+    for (char c : std::string("ok")) decoder.feed(static_cast<std::uint8_t>(c), out);
+    EXPECT_EQ(out, (std::vector<int>{'o', 'k'}));
+  }
 }
 
 }  // namespace

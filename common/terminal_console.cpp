@@ -35,10 +35,10 @@ TerminalOptions g_options;
 
 // --- What the signal handlers may touch -------------------------------------------
 
-volatile std::sig_atomic_t g_break = 0;        // Ctrl-C arrived
-volatile std::sig_atomic_t g_signal = 0;       // SIGHUP/SIGTERM for the hangup handler
-volatile std::sig_atomic_t g_in_curses = 0;    // the terminal is in the program's mode
-volatile std::sig_atomic_t g_restoring = 0;    // a handler is restoring already
+volatile std::sig_atomic_t g_break = 0;      // Ctrl-C arrived
+volatile std::sig_atomic_t g_signal = 0;     // SIGHUP/SIGTERM for the hangup handler
+volatile std::sig_atomic_t g_in_curses = 0;  // the terminal is in the program's mode
+volatile std::sig_atomic_t g_restoring = 0;  // a handler is restoring already
 int g_terminal_fd = -1;
 struct termios g_saved_termios;
 bool g_have_saved_termios = false;
@@ -67,7 +67,9 @@ void emergency_restore() {
   g_in_curses = 0;
 }
 
-void on_interrupt(int) { g_break = 1; }
+void on_interrupt(int) {
+  g_break = 1;
+}
 
 void on_fatal_signal(int sig) {
   if ((sig == SIGHUP || sig == SIGTERM) && hangup_handler() != nullptr && g_signal == 0) {
@@ -416,7 +418,8 @@ void TerminalBackend::set_cursor_style(CursorStyle style) {
   if (style == CursorStyle::kNone)
     write_raw(cursor_reset_cap_);
   else
-    write_raw(tiparm(const_cast<char*>(cursor_style_cap_), style == CursorStyle::kUnderline ? 4 : 2));
+    write_raw(
+        tiparm(const_cast<char*>(cursor_style_cap_), style == CursorStyle::kUnderline ? 4 : 2));
 }
 
 void TerminalBackend::show_too_small() {
@@ -469,11 +472,9 @@ void TerminalBackend::present(const ScreenState& screen) {
 }
 
 int TerminalBackend::wait_key() {
+  // A key read while suspended takes the terminal back first.
+  if (!active_) resume_pending_ = true;
   ensure_active();
-  if (!active_ && !resume_pending_) {
-    // A key read after shutdown: the console is set up again by console().
-    return kBreakKey;
-  }
   std::vector<int> out;
   for (;;) {
     if (g_break) {
@@ -525,7 +526,9 @@ int TerminalBackend::wait_key() {
 
 }  // namespace
 
-void configure_terminal(const TerminalOptions& options) { g_options = options; }
+void configure_terminal(const TerminalOptions& options) {
+  g_options = options;
+}
 
 std::unique_ptr<ConsoleBackend> make_terminal_backend() {
   return std::make_unique<TerminalBackend>();

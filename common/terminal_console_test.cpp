@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -90,22 +91,26 @@ TEST_F(TerminalTest, ColoursAndCursorStyle) {
   console_->text_colour(14);
   console_->text_background(1);
   console_->write_text("Y");
-  console_->set_cursor_shape(6, 7);
+  console_->set_cursor_shape(0, 7);
   console_->delay(0);
   std::string out = drain();
   EXPECT_NE(out.find("\033[93m"), std::string::npos) << "bright yellow";
   EXPECT_NE(out.find("\033[44m"), std::string::npos) << "blue background";
-  EXPECT_NE(out.find("\033[4 q"), std::string::npos) << "underline cursor";
-  console_->set_cursor_shape(0, 7);
+  EXPECT_NE(out.find("\033[2 q"), std::string::npos) << "block cursor";
+  console_->set_cursor_shape(6, 7);
   console_->delay(0);
-  EXPECT_NE(drain().find("\033[2 q"), std::string::npos) << "block cursor";
+  EXPECT_NE(drain().find("\033[4 q"), std::string::npos) << "underline cursor";
   console_->set_cursor_shape(32, 7);
   console_->delay(0);
   EXPECT_NE(drain().find("\033[?25l"), std::string::npos) << "hidden cursor";
   console_.reset();
   std::string at_exit = drain();
-  EXPECT_NE(at_exit.find("\033[0 q"), std::string::npos) << "cursor style reset";
-  EXPECT_NE(at_exit.find("\033[?1049l"), std::string::npos) << "alternate screen left";
+  // xterm-256color's Se, the terminal's default style, after leaving the alternate
+  // screen; the cursor shown.
+  std::size_t left = at_exit.find("\033[?1049l");
+  ASSERT_NE(left, std::string::npos) << "alternate screen left";
+  EXPECT_NE(at_exit.find("\033[2 q", left), std::string::npos) << "cursor style reset";
+  EXPECT_NE(at_exit.find("\033[?25h"), std::string::npos) << "cursor shown";
   EXPECT_EQ(at_exit.find("\033[2J"), std::string::npos) << "nothing cleared";
 }
 
@@ -122,8 +127,9 @@ TEST_F(TerminalTest, KeysArriveAsDosCodes) {
 
 TEST_F(TerminalTest, CtrlCEndsWith255AfterCaretC) {
   console_->write_text("ab");
-  // Without a controlling terminal there is no SIGINT: the ^C byte itself arrives.
-  type("\x03");
+  // The pty is not this process's controlling terminal, so its ^C reaches no one:
+  // the signal is raised directly.
+  ::raise(SIGINT);
   try {
     console_->read_key();
     FAIL() << "no exit";

@@ -6,10 +6,20 @@
 #   tmx_start ed 80 25 "$BBS_BIN/editor notes.txt"
 #   tmx_wait_for ed 'Line 1' || tmx_fail ed "editor did not start"
 #   tmx_send ed C-x
+#   tmx_wait_idle ed               # the program has ended
+#   [ "$(tmx_run_status ed)" = 0 ] || echo "FAIL"
 #   tmx_kill ed
 #
+# Functions: tmx_require, tmx_start NAME COLS ROWS 'command', tmx_send NAME keys...,
+# tmx_wait_for NAME text [timeout], tmx_wait_gone NAME text [timeout],
+# tmx_wait_idle NAME [timeout], tmx_capture NAME, tmx_capture_esc NAME,
+# tmx_run_status NAME, tmx_pane_pid NAME, tmx_alternate_on NAME, tmx_fail NAME msg,
+# tmx_kill NAME, and tmx (tmux itself on the private server, for anything else:
+# tmx resize-window -t NAME -x 60 -y 20, tmx pipe-pane ...).
+#
 # Every session lives on a private tmux server (socket bbs-test-<pid of the test>), so
-# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it.
+# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it. A
+# script that sets its own EXIT trap should call tmx_cleanup from it.
 
 TMX_SOCKET="${TMX_SOCKET:-bbs-test-$$}"
 

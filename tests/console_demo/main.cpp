@@ -41,7 +41,8 @@ bool has_option(const std::string& name) {
 
 int demo() {
   if (g_args.empty()) {
-    std::cerr << "usage: console_demo glyphs|keys|line|chooser N|child CMD|crash|hangup [options]\n";
+    std::cerr
+        << "usage: console_demo glyphs|keys|line|chooser N|child CMD|crash|hangup [options]\n";
     return 2;
   }
   dos::TerminalOptions options;
