@@ -34,7 +34,10 @@ tmx_require() {
   return 0
 }
 
-tmx_cleanup() { tmx kill-server >/dev/null 2>&1 || true; }
+tmx_cleanup() {
+  tmx kill-server >/dev/null 2>&1 || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$TMX_SOCKET"
+}
 trap tmx_cleanup EXIT
 
 # tmx_start NAME COLS ROWS 'shell command'
