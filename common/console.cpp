@@ -256,6 +256,9 @@ void shutdown_console() {
   // Moved out first so that a signal or a second call during the restore sees no
   // console.
   std::unique_ptr<Console> terminal = std::move(g_terminal);
+  // What the program wrote last (a help text, a message) must reach the terminal
+  // before it is given back.
+  terminal->backend().present(terminal->screen());
   terminal->backend().suspend();
 }
 
