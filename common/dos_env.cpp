@@ -12,6 +12,8 @@ namespace {
 
 std::vector<std::string> g_params;
 std::string g_program_path;
+std::string g_argv0;
+bool g_program_path_known = false;
 
 std::string own_executable(const char* argv0) {
   char buf[PATH_MAX];
@@ -33,12 +35,15 @@ void init_params(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   g_params.clear();
   for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  g_program_path = own_executable(argc > 0 ? argv[0] : nullptr);
+  // The own path is looked up when it is first asked for: most runs never do.
+  g_argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  g_program_path_known = false;
 }
 
 void set_params(const std::vector<std::string>& params, const std::string& program_path) {
   g_params = params;
   g_program_path = program_path;
+  g_program_path_known = true;
 }
 
 int param_count() {
@@ -46,7 +51,13 @@ int param_count() {
 }
 
 std::string param_str(int index) {
-  if (index == 0) return g_program_path;
+  if (index == 0) {
+    if (!g_program_path_known) {
+      g_program_path = own_executable(g_argv0.c_str());
+      g_program_path_known = true;
+    }
+    return g_program_path;
+  }
   if (index < 0 || index > param_count()) return "";
   return g_params[static_cast<std::size_t>(index - 1)];
 }

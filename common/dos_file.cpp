@@ -324,7 +324,23 @@ struct RecordFile::Impl {
   std::string name;
   std::string host;
   std::size_t record_size = 1;
-  std::vector<char> buffer;
+  // Left uninitialised: filling 64 KiB that the first read overwrites costs more than
+  // a whole small read.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t count = 0;
+    char* data() { return bytes.get(); }
+    std::size_t size() const { return count; }
+    char& operator[](std::size_t i) { return bytes[i]; }
+    void resize(std::size_t n) {
+      bytes.reset(new char[n]);
+      count = n;
+    }
+    void clear() {
+      bytes.reset();
+      count = 0;
+    }
+  } buffer;
   std::uint64_t buffer_start = 0;  // file offset of buffer[0]
   std::size_t pos = 0;
   std::size_t len = 0;
@@ -338,7 +354,6 @@ struct RecordFile::Impl {
     if (fd >= 0) ::close(fd);
     fd = -1;
     buffer.clear();
-    buffer.shrink_to_fit();
     pos = len = 0;
     buffer_start = 0;
   }
