@@ -2,6 +2,7 @@
 
 #include "cdr_reader.h"
 #include "dos_env.h"
+#include "dos_find.h"
 #include "dos_path.h"
 #include "module_readers.h"
 #include "usage_screen.h"
@@ -47,7 +48,10 @@ Reader reader_for_extension(const std::string& ext) {
 int describe_main() {
   // Names are never cut: a cut path that is opened or created could reach another file.
   std::string file_name = dos::param_str(1);
-  if (is_usage_request(file_name)) show_usage();
+  // On Linux "/" also begins an absolute path: one that names an existing file is that
+  // file, not a usage request ("/?" or "/x" name none).
+  const bool absolute_file = !file_name.empty() && file_name[0] == '/' && dos::file_exists(file_name);
+  if (is_usage_request(file_name) && !absolute_file) show_usage();
   file_name = upper_case_name(file_name);
   const std::string ext = dos::split_path(file_name).ext;
   std::string desc_name = dos::param_str(2);

@@ -149,11 +149,13 @@ TEST_F(DescribeRun, InputInAnotherDirectoryWritesToTheCurrentOne) {
   EXPECT_FALSE(exists("FILE_ID.DIZ"));
 }
 
-TEST_F(DescribeRun, HostAbsolutePathCountsAsAUsageRequest) {
-  // "/" is a usage character in the first parameter, so an absolute host path shows
-  // the usage screen; a relative path or a drive path reaches the file.
-  EXPECT_EQ(run({dir_.path() + "/SONG.MOD"}), 8);
+TEST_F(DescribeRun, HostAbsolutePathOfAnExistingFileIsDescribed) {
+  // "/" is a usage character, but an absolute host path that names an existing file is
+  // that file; one that names nothing still shows the usage screen.
+  EXPECT_EQ(run({dir_.path() + "/NOSUCH.MOD"}), 8);
   EXPECT_FALSE(exists("FILE_ID.DIZ"));
+  EXPECT_EQ(run({dir_.path() + "/song.mod"}), 0);  // found as SONG.MOD, whatever its case
+  EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: Funky Beat");
 }
 
 TEST_F(DescribeRun, SecondParameterNamesTheDescriptionFileAsTyped) {
