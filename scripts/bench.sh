@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs every benchmark against the Release build in build-bench (made by `make bench`):
+# the Google Benchmark programs of the library and the programs, then the scripts that
+# compare each program with its peer tool on the same input in one run.
+#   TOPLIST_SIZES  list sizes in MB for toplist (default "1 200"; the README's figures
+#                  add 1024, which needs about 3 GB of free disk)
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$root/build-bench/bin
+for b in common_bench editor_bench runpick_bench areahop_bench; do
+  if [ -x "$bin/$b" ]; then
+    echo "== $b"
+    "$bin/$b" --benchmark_min_time=0.2
+  fi
+done
+echo "== describe: 2,000 modules, one process each, against file -b and a do-nothing program"
+bash "$root/scripts/describe_bench.sh" "$bin/describe"
+echo "== editor: load and save of a million lines against vim"
+BUILD=$root/build-bench bash "$root/scripts/editor_bench.sh"
+echo "== toplist: against the floor (cat, cp, sync, mv) and gawk"
+# shellcheck disable=SC2086
+TOPLIST_BIN=$bin/toplist bash "$root/scripts/toplist_bench.sh" ${TOPLIST_SIZES:-1 200}
