@@ -16,7 +16,12 @@ constexpr std::size_t kFlushSize = 16 * 1024;
 }  // namespace
 
 BatchFile::~BatchFile() {
-  if (fd_ >= 0) ::close(fd_);
+  // Still open here only when a failure (a menu that cannot be read further) cut the
+  // copy short: the part that was written is removed, as after a failed write.
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(name_.c_str());
+  }
 }
 
 void BatchFile::create(const std::string& name) {
@@ -25,8 +30,10 @@ void BatchFile::create(const std::string& name) {
   name_ = name;
   buffer_.clear();
   int fd;
+  // Readable and writable by the user alone: between its writing and its run nobody
+  // else (a group sharing the directory) may change the commands.
   do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
     dos::fatal_error(dos::dos_code_from_errno(errno, dos::kAccessDenied), "create " + name);

@@ -14,7 +14,7 @@ constexpr const char* kBatchFileName = "RUNPICK.BAT";
 class BatchFile {
  public:
   BatchFile() = default;
-  ~BatchFile();  // closes without a report (only on the way out of a failure)
+  ~BatchFile();  // without close(): closes and removes the unfinished file
   BatchFile(const BatchFile&) = delete;
   BatchFile& operator=(const BatchFile&) = delete;
 

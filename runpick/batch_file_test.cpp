@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -29,7 +30,12 @@ std::pair<int, std::string> fatal_of(Body body) {
 TEST(BatchFileTest, WritesLinesWithCrLf) {
   dos::testing::ScopedTempDir dir;
   BatchFile batch;
+  const mode_t old_mask = ::umask(002);  // a group that shares the directory
   batch.create(kBatchFileName);
+  ::umask(old_mask);
+  struct stat st;
+  ASSERT_EQ(::stat(kBatchFileName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   batch.write_line("cd \\TOOLS");
   batch.write_line("");
   batch.write_line(std::string(20000, 'x'));  // past the buffer
@@ -76,6 +82,17 @@ TEST(BatchFileTest, AFailedWriteLeavesNoFile) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_EQ(code, 101);
   (void)report;  // cut short by the same limit: the report's form is tested above
+  EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
+
+  // A copy cut short by another failure (the menu could not be read further): the
+  // unfinished file goes too.
+  try {
+    BatchFile batch;
+    batch.create(kBatchFileName);
+    batch.write_line("echo first half");
+    throw dos::ProgramExit{100};
+  } catch (const dos::ProgramExit&) {
+  }
   EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
 }
 

@@ -34,10 +34,13 @@ void before_child() {
   if (on_terminal()) write_terminal("\033[0;97;40m\033[H\033[2J");
 }
 
+// The console is not taken back: runpick ends after the batch, and the screen keeps
+// what the commands wrote. A resumed console would draw its (cleared) screen once
+// more at the exit, over the commands' output where the terminal has no alternate
+// screen.
 void after_child() {
   if (!dos::console_active()) return;
   if (on_terminal()) write_terminal("\033[0m");
-  dos::console().resume();
 }
 
 }  // namespace
@@ -46,8 +49,8 @@ void clear_for_batch() {
   dos::text_colour(15);
   dos::text_background(0);
   dos::clear_screen();
-  // The console's own hooks only suspend and resume; these do the same around the
-  // clearing of the normal screen.
+  // The console's own hooks only suspend and resume; these suspend, and clear the
+  // normal screen, for the one child of the run.
   dos::set_child_hooks(before_child, after_child);
 }
 

@@ -139,6 +139,15 @@ TEST_F(EntryRunnerTest, TheLastTitleRunsNothingButTheOldBatchIsGone) {
   EXPECT_EQ(con.backend().suspends, 0);
 }
 
+TEST_F(EntryRunnerTest, AnInterpreterThatCannotStartRunsNothingAndTheBatchGoes) {
+  dos::HeadlessConsole con;
+  ::setenv("COMSPEC", (dir_.path() + "/no-such-interpreter").c_str(), 1);
+  run_entry("VC.MNU", "Tools", MacroValues{});  // no report, no fatal error
+  EXPECT_EQ(dos::last_command_exit(), 127);
+  EXPECT_NE(::access("args.txt", F_OK), 0);
+  EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
+}
+
 TEST_F(EntryRunnerTest, ComspecGetsTheNameUnquoted) {
   dos::HeadlessConsole con;
   use_recorder();
@@ -155,7 +164,8 @@ TEST_F(EntryRunnerTest, ShellGetsEachNameAsThatOneName) {
   dos::HeadlessConsole con;
   const std::string names[] = {
       "a;touch PWNED",       "$(touch PWNED)", "`touch PWNED`.txt",          "my file.txt",
-      "it's \"quoted\".txt", "*.txt",          "back\\slash & more|x>y.txt",
+      "it's \"quoted\".txt", "*.txt",          "back\\slash & more|x>y.txt", "line\nbreak.txt",
+      "tab\there#~.txt",
   };
   for (const std::string& name : names) {
     write_file(name, "contents of " + name);

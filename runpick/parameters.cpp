@@ -19,7 +19,10 @@ Parameters parse_parameters(const std::vector<std::string>& params,
       result.help = true;
       return result;
     }
-    const bool absolute_file = !p.empty() && p[0] == '/' && exists(p);
+    // The probe reads "*" and "?" as wildcards: "/?" must stay the help option even
+    // where a file of one character lies in the root directory.
+    const bool absolute_file =
+        !p.empty() && p[0] == '/' && p.find_first_of("*?") == std::string::npos && exists(p);
     if (!p.empty() && is_option_character(p[0]) && !absolute_file) {
       const char option = p.size() > 1 ? p[1] : '\0';
       if (option == '?' || option == 'h' || option == 'H') {

@@ -67,12 +67,15 @@ TEST(ParseParametersTest, OrderHelpAndFileOption) {
 }
 
 TEST(ParseParametersTest, AnAbsolutePathThatExistsIsAMenuFile) {
-  const std::set<std::string> files = {"/home/me/VC.MNU"};
+  // The file probe matches wildcards: "/?" finds a one-character name in "/".
+  const std::set<std::string> files = {"/home/me/VC.MNU", "/?", "/h*"};
   const Case cases[] = {
       {{"/home/me/VC.MNU"}, false, "/home/me/VC.MNU", ""},
       {{"/home/you/VC.MNU"}, true, "", ""},  // no such file: the option "h"
       {{"/srv/NC.MNU"}, false, "", ""},      // no such file: an ignored option
       {{"/F:/home/me/VC.MNU"}, false, "", "/home/me/VC.MNU"},
+      {{"/?"}, true, "", ""},  // a wildcard name is never taken as the menu file
+      {{"/h*"}, true, "", ""},
   };
   for (const Case& c : cases) check(c, files);
 }

@@ -98,6 +98,24 @@ else
   tmx_capture rp_own
 fi
 
+# A terminal without an alternate screen (the Linux console): what the commands wrote
+# stays on the screen after runpick ends; the menu is not drawn over it again.
+rm -f "$scratch/copied.out"
+tmx_start rp_noalt 80 25 "cd '$scratch' && TERM=linux '$BBS_BIN/runpick'; echo \"EXIT=\$?\""
+if tmx_wait_for rp_noalt 'Program menu' 10; then
+  tmx_send rp_noalt Enter
+  if tmx_wait_for rp_noalt 'EXIT=0' 10; then
+    sleep 0.2
+    tmx_capture rp_noalt | grep -q 'hello-from-runpick' ||
+      fail "commands' output wiped at exit on a terminal without an alternate screen"
+  else
+    fail "run without an alternate screen did not end with exit 0"
+  fi
+else
+  fail "menu not shown with TERM=linux"
+  tmx_capture rp_noalt
+fi
+
 # The help text stays on the screen, exit 8.
 start rp_help "-h"
 if tmx_wait_for rp_help 'EXIT=8' 10; then
