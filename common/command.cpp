@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,13 @@ std::vector<std::string> child_arguments(const std::string& program, const std::
   if (start < program.size()) {
     HostPath host = to_host_path(program.substr(start));
     if (host.error != 0 || host.path.empty()) return args;
+    // As on DOS, a program named without a directory is the file of that name in the
+    // current directory when there is one; otherwise execvp looks along PATH (COMSPEC=bash).
+    struct stat st;
+    if (host.path.find('/') == std::string::npos && ::stat(host.path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+      host.path = "./" + host.path;
+    }
     args.push_back(host.path);
     for (std::string& word : split_at_blanks(tail)) args.push_back(std::move(word));
     return args;

@@ -64,6 +64,12 @@ TEST_F(CommandTest, ChildGetsTheDirectoryChangeDirLeftAndTheHooksRunAround) {
   run_command(in("RECORD.SH"), "/C X");  // the program is found ignoring case too
   EXPECT_EQ(testing::read_file(in("cwd.txt")), in("Area") + "\n");
   EXPECT_EQ(g_calls, (std::vector<std::string>{"before", "after"}));
+  // A program named without a directory is the file in the current directory.
+  ASSERT_EQ(::symlink(in("record.sh").c_str(), "COMMAND.SH"), 0);
+  ::unlink(in("cwd.txt").c_str());
+  run_command("command.sh", "/C X");
+  EXPECT_EQ(last_command_exit(), 3);
+  EXPECT_EQ(testing::read_file(in("cwd.txt")), in("Area") + "\n");
 }
 
 TEST_F(CommandTest, WithoutComspecTheCommandGoesToSh) {

@@ -117,6 +117,8 @@ void shutdown_console();
 // ordinary call, outside signal context, so it may write files), and then the program
 // ends with exit code 128 + signal through end_program. Without a handler the
 // terminal is restored and the signal ends the program with its default action.
+// Once one has been taken for the handler, further SIGHUPs and SIGTERMs are ignored (a
+// closing terminal sends SIGHUP twice), so they cannot cut the handler short.
 // nullptr removes the handler.
 void set_hangup_handler(void (*handler)(int signal));
 // The handler set, or nullptr.

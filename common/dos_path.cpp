@@ -22,6 +22,16 @@ std::optional<char> g_drive;
 std::map<char, std::string> g_drive_dir;
 int g_sticky_error = 0;
 
+// The working directory the program started in. A drive mapped to a relative host
+// directory (DOS_DRIVE_E=bbs) is taken from there, wherever the program has moved
+// since: otherwise the drive's root would move with every change of directory.
+const std::string& start_dir() {
+  static const std::string dir = current_host_dir();
+  return dir;
+}
+// Taken before main runs, so that no change of directory can come first.
+[[maybe_unused]] const bool g_start_dir_taken = !start_dir().empty();
+
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -174,6 +184,13 @@ std::optional<std::string> drive_root(char letter) {
   const char* value = std::getenv(var.c_str());
   if (value == nullptr || *value == '\0') return std::nullopt;
   std::string root(value);
+  if (root[0] != '/') {
+    root = join(start_dir(), root);
+    if (char* real = ::realpath(root.c_str(), nullptr)) {
+      root = real;
+      std::free(real);
+    }
+  }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "dos_error.h"
 #include "test_support.h"
 
@@ -144,6 +146,28 @@ TEST_F(DrivePathTest, ChangeDirErrorIsStickyUntilRead) {
   EXPECT_EQ(change_dir_error(), kInvalidDrive);
   EXPECT_EQ(change_dir("UTIL"), 0);
   EXPECT_EQ(change_dir_error(), 0);
+}
+
+TEST(RelativeDriveTest, ARelativeDriveRootStaysWhereTheProgramStarted) {
+  // Each test runs in the directory the process started in; the drive's root is taken
+  // from there and must not move with the changes of directory that follow.
+  const std::filesystem::path start = std::filesystem::current_path();
+  testing::ScopedTempDir dir;
+  ::mkdir("bbs", 0777);
+  ::mkdir("bbs/FILES", 0777);
+  ::mkdir("bbs/FILES/UTIL", 0777);
+  const std::string root = std::filesystem::relative(dir.path() + "/bbs", start).string();
+  ASSERT_NE(root[0], '/');
+  setenv("DOS_DRIVE_R", root.c_str(), 1);
+  reset_drive_state();
+  EXPECT_EQ(to_host_path("R:\\FILES").path, dir.path() + "/bbs/FILES");
+  EXPECT_EQ(change_dir("R:"), 0);
+  EXPECT_EQ(current_host_dir(), dir.path() + "/bbs");
+  EXPECT_EQ(change_dir("R:\\FILES\\UTIL"), 0);
+  EXPECT_EQ(current_host_dir(), dir.path() + "/bbs/FILES/UTIL");
+  EXPECT_EQ(to_host_path("R:\\FILES").path, dir.path() + "/bbs/FILES");
+  unsetenv("DOS_DRIVE_R");
+  reset_drive_state();
 }
 
 TEST_F(DrivePathTest, NotFoundCodeTellsAMissingDirectory) {

@@ -72,9 +72,16 @@ void on_interrupt(int) {
 }
 
 void on_fatal_signal(int sig) {
-  if ((sig == SIGHUP || sig == SIGTERM) && hangup_handler() != nullptr && g_signal == 0) {
-    g_signal = sig;  // the key wait restores the terminal and calls the handler
-    return;
+  if (sig == SIGHUP || sig == SIGTERM) {
+    // A hangup being handled already: the program is on its way out through the
+    // handler. A closing terminal sends SIGHUP twice (the terminal emulator's, then
+    // the kernel's when the read meets the end of the input), so the repeat is news
+    // of the same end and must not cut the handler's work short.
+    if (g_signal != 0) return;
+    if (hangup_handler() != nullptr) {
+      g_signal = sig;  // the key wait restores the terminal and calls the handler
+      return;
+    }
   }
   emergency_restore();
   // Back to the action that was there before (the default, or a sanitizer's) and
@@ -98,8 +105,20 @@ void install_signal_handlers() {
 
 void remove_signal_handlers() {
   ::sigaction(SIGINT, &g_old_int, nullptr);
-  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i)
-    ::sigaction(kCaughtSignals[i], &g_old_actions[i], nullptr);
+  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i) {
+    const int sig = kCaughtSignals[i];
+    if (g_signal != 0 && (sig == SIGHUP || sig == SIGTERM)) {
+      // The console is given up to run the hangup handler, and the program ends after
+      // it: a second SIGHUP (or SIGTERM) must not kill it before the handler is done.
+      struct sigaction ignore;
+      std::memset(&ignore, 0, sizeof ignore);
+      sigemptyset(&ignore.sa_mask);
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(sig, &ignore, nullptr);
+      continue;
+    }
+    ::sigaction(sig, &g_old_actions[i], nullptr);
+  }
 }
 
 void append_restore(const char* bytes) {

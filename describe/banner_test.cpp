@@ -139,6 +139,23 @@ TEST_F(Banner, FirstPassOnlyForZerosAndTenPassesForNines) {
   EXPECT_EQ(console_.row_text(1), expected_final_row("99"));
 }
 
+TEST_F(Banner, TonesOfEveryPhaseInOrder) {
+  play("0");  // one counting step
+  std::vector<int> expected;
+  for (int i = 0; i < 19; ++i) expected.insert(expected.end(), {100, 0});  // slide in
+  for (int length : {19, 21, 23}) {                                        // sparkles
+    expected.push_back(10000);
+    for (int i = 1; i <= length; ++i) expected.push_back(500 * i);
+    expected.insert(expected.end(), {5000, 0});
+  }
+  expected.insert(expected.end(), {50, 1000, 0});  // brackets, then the dot
+  expected.insert(expected.end(), {10000, 0});     // both collapses under one tone
+  expected.insert(expected.end(), {10000, 0});     // the one counting step
+  std::vector<int> hz;
+  for (const auto& t : console_.backend().tones) hz.push_back(t.hz);
+  EXPECT_EQ(hz, expected);
+}
+
 TEST_F(Banner, TonesOfASparklePass) {
   sparkle_pass("abc");
   std::vector<int> hz;

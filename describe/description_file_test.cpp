@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -72,6 +73,12 @@ TEST_F(Description, UnwritableTargetsAreFatalAndUntouched) {
   ASSERT_EQ(::mkdir("ADIR", 0755), 0);
   EXPECT_EQ(describe_into("ADIR", "new"), 5);
   EXPECT_EQ(describe_into("NODIR/X.DIZ", "new"), 3);
+}
+
+TEST_F(Description, FullDiskIsWriteError101) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(describe_into("/dev/full", "short"), 101);                   // at the close
+  EXPECT_EQ(describe_into("/dev/full", std::string(100000, 'x')), 101);  // while writing
 }
 
 TEST_F(Description, RefusesTheInputItself) {

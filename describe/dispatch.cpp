@@ -49,8 +49,11 @@ int describe_main() {
   // Names are never cut: a cut path that is opened or created could reach another file.
   std::string file_name = dos::param_str(1);
   // On Linux "/" also begins an absolute path: one that names an existing file is that
-  // file, not a usage request ("/?" or "/x" name none).
-  const bool absolute_file = !file_name.empty() && file_name[0] == '/' && dos::file_exists(file_name);
+  // file, not a usage request ("/?" or "/x" name none). The probe matches "*" and "?",
+  // so a name holding them names no one file: "/?" must not find a one-letter file in /.
+  const bool absolute_file = !file_name.empty() && file_name[0] == '/' &&
+                             file_name.find_first_of("*?") == std::string::npos &&
+                             dos::file_exists(file_name);
   if (is_usage_request(file_name) && !absolute_file) show_usage();
   file_name = upper_case_name(file_name);
   const std::string ext = dos::split_path(file_name).ext;

@@ -156,6 +156,13 @@ TEST_F(DescribeRun, HostAbsolutePathOfAnExistingFileIsDescribed) {
   EXPECT_FALSE(exists("FILE_ID.DIZ"));
   EXPECT_EQ(run({dir_.path() + "/song.mod"}), 0);  // found as SONG.MOD, whatever its case
   EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: Funky Beat");
+  // Wildcards name no one file, though the probe would match them: "/?" stays a usage
+  // request even where a one-letter file exists.
+  write_file("A", "one letter");
+  std::filesystem::remove("FILE_ID.DIZ");
+  EXPECT_EQ(run({dir_.path() + "/?"}), 8);
+  EXPECT_EQ(run({dir_.path() + "/*.MOD"}), 8);
+  EXPECT_FALSE(exists("FILE_ID.DIZ"));
 }
 
 TEST_F(DescribeRun, SecondParameterNamesTheDescriptionFileAsTyped) {

@@ -12,7 +12,8 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 # run_case NAME 'demo arguments' ACTION EXPECTED_STATUS (a regular expression)
-# ACTION: keys:<tmux keys>, line:<text typed, then Ctrl-C> or signal:<name>
+# ACTION: keys:<tmux keys>, line:<text typed, then Ctrl-C>, signal:<name> or
+# twice:<name> (the signal sent two times at once)
 run_case() {
   local name=$1 args=$2 action=$3 want=$4
   tmx_start "$name" 80 25 "stty -g > $work/$name.before; $demo $args"
@@ -25,10 +26,12 @@ run_case() {
       tmx_wait_for "$name" "${action#line:}" 5
       tmx_send "$name" C-c
       ;;
-    signal:*)
+    signal:* | twice:*)
       local pid
       pid=$(ps -o pid= --ppid "$(tmx_pane_pid "$name")" | tr -d ' ' | head -n 1)
-      kill -s "${action#signal:}" "$pid"
+      kill -s "${action#*:}" "$pid"
+      # A closing terminal sends SIGHUP twice; the second must not cut the first short.
+      [[ $action == twice:* ]] && kill -s "${action#*:}" "$pid"
       ;;
   esac
   tmx_wait_idle "$name" 20 || fail "$name: the program did not end"
@@ -63,6 +66,18 @@ run_case hangup-handler "hangup" signal:HUP 129
 rm -f "$work/hangup.txt"
 run_case term-handler "hangup" signal:TERM 143
 [ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 15" ] || fail "term handler did not run"
+rm -f "$work/hangup.txt"
+run_case hup-twice-handler "hangup" twice:HUP 129
+[ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 1" ] || fail "handler cut short by a second SIGHUP"
+# tmux closing the terminal: its SIGHUP, then the kernel's at the end of the input.
+for i in 1 2 3; do
+  rm -f "$work/hangup.txt"
+  tmx_start tk 80 25 "$demo hangup"
+  tmx_wait_for tk READY 10 || fail "tmux close: demo did not start"
+  tmx_kill tk
+  for _ in $(seq 1 50); do [ -s "$work/hangup.txt" ] && break; sleep 0.1; done
+  [ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 1" ] || fail "tmux close $i: handler did not run"
+done
 unset CONSOLE_DEMO_HANGUP_FILE
 
 # Ctrl-C on the normal screen: "^C" and CR LF are seen.
