@@ -359,6 +359,13 @@ void TerminalBackend::ensure_active() {
   }
 }
 
+// On 24 rows a full-screen program's top row (never written but to park the cursor)
+// is off the top. On the normal screen the output starts at row 1 (a usage screen, a
+// help text), so there the bottom row is the one left out.
+static int hidden_top_rows() {
+  return LINES >= kScreenRows || !g_options.alternate_screen ? 0 : 1;
+}
+
 void TerminalBackend::suspend() {
   resume_pending_ = false;
   if (!active_) return;
@@ -370,7 +377,7 @@ void TerminalBackend::suspend() {
   if (!g_options.alternate_screen && have_last_) {
     // On the normal screen the shell goes on below what the program wrote: the
     // cursor goes to the start of the line after the cursor's row.
-    int row = last_.cursor_row - (LINES >= kScreenRows ? 1 : 2);
+    int row = last_.cursor_row - 1 - hidden_top_rows();
     if (row < 0) row = 0;
     if (row > LINES - 1) row = LINES - 1;
     const char* move = capability("cup");
@@ -466,8 +473,7 @@ void TerminalBackend::present(const ScreenState& screen) {
     too_small_ = false;
     werase(stdscr);
   }
-  // On 24 rows the top row of the DOS screen is off the top.
-  const int hidden_rows = LINES >= kScreenRows ? 0 : 1;
+  const int hidden_rows = hidden_top_rows();
   for (int r = hidden_rows; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const Cell& cell = screen.cells[r][c];

@@ -76,6 +76,13 @@ std::string save_failure_message(const std::string& name, const std::string& rea
   return head + shown + tail;
 }
 
+namespace {
+
+// A failed save's message stands on row 25 (until a later save succeeds).
+bool failure_shown = false;
+
+}  // namespace
+
 bool save_file() {
   std::string reason;
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
@@ -103,6 +110,16 @@ bool save_file() {
         true);
     if (result.error == 0) {
       state.modified = false;
+      if (failure_shown) {
+        // The file is saved now: the message that said otherwise goes, and the cursor
+        // stays where the save found it.
+        const int column = dos::where_x();
+        const int row = dos::where_y();
+        dos::goto_xy(1, 25);
+        dos::clear_to_eol();
+        dos::goto_xy(column, row);
+        failure_shown = false;
+      }
       return true;
     }
     if (write_errno != 0) {
@@ -114,6 +131,7 @@ bool save_file() {
   dos::goto_xy(1, 25);
   dos::write_text(save_failure_message(state.file_name, reason));
   dos::clear_to_eol();
+  failure_shown = true;
   return false;
 }
 

@@ -110,6 +110,20 @@ TEST_F(EditorTest, CtrlKWithThreeLineFileOnLine5) {
   EXPECT_EQ(file(), "1\r\n2\r\n3\r\n4\r\n5\r\ni1\r\ni2\r\ni3\r\n6\r\n7\r\n8\r\n9\r\n10\x1a");
 }
 
+TEST_F(EditorTest, ThePromptReadsTheNameOnRow25WithTheUnderline) {
+  mark(40, 25, 'o');  // the rest of row 25 is not cleared first
+  key(11);
+  con.keys("Rins");
+  EXPECT_FALSE(edit_contents("a\r\n"));  // the script ends while the name is typed
+  EXPECT_EQ(con.row_text(25).substr(0, 20), "VKLADANY SUBOR: ins ");
+  EXPECT_EQ(at(40, 25), 'o');
+  EXPECT_EQ(con.attr(1, 25), 0x1e);
+  EXPECT_EQ(con.screen().cursor_column, 20);
+  EXPECT_EQ(con.screen().cursor_row, 25);
+  EXPECT_EQ(con.screen().cursor_start, 6);
+  EXPECT_FALSE(con.screen().cursor_hidden());
+}
+
 TEST_F(EditorTest, CtrlKLowerRAndCtrlRInsertToo) {
   dos::testing::write_file("ins.txt", "i\r\n");
   for (int second : {int{'r'}, 18}) {
@@ -256,6 +270,9 @@ TEST_F(EditorTest, AFullDiskEndsTheSaveWithAMessageAndKeepsEverything) {
   key(27);
   EXPECT_TRUE(resume());
   EXPECT_EQ(file().substr(0, 9), "new1\r\n2\r\n");
+  EXPECT_EQ(con.row_text(25), repeat(' ', 80));  // the failure message has gone
+  EXPECT_EQ(con.screen().cursor_row, 20);
+  EXPECT_EQ(con.screen().cursor_column, 1);
 }
 
 // Runs `body` as the unprivileged user "nobody" in a child process (root passes every
@@ -280,11 +297,17 @@ TEST_F(EditorTest, AReadOnlyFileIsNotSavedAndEditingGoesOn) {
       << con.row_text(25);
   EXPECT_EQ(lines(), std::vector<std::string>{"xabc"});
   EXPECT_EQ(file("ro.txt"), "abc\r\n");
-  // Made writable again, the next Esc saves.
+  // Made writable again, the next F2 saves and the message goes; so does Esc.
   ::chmod("ro.txt", 0644);
+  ext(kF2);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(file("ro.txt"), "xabc\x1a");
+  EXPECT_EQ(con.row_text(25), repeat(' ', 80));
   key(27);
   EXPECT_TRUE(resume());
   EXPECT_EQ(file("ro.txt"), "xabc\x1a");
+  EXPECT_EQ(con.screen().cursor_row, 20);
+  EXPECT_EQ(con.screen().cursor_column, 1);
 }
 
 TEST_F(EditorTest, AReadOnlyDirectoryRewritesAWritableFileInPlace) {

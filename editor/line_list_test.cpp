@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "editor_test_support.h"
 
 namespace editor {
@@ -56,6 +60,44 @@ TEST_F(EditorTest, AnUnmetRequestShowsTheMessageThenBlanksRow25) {
   line_pool().set_limit(0);
   EXPECT_TRUE(new_line_record(slot));
   free_line_record(slot);
+}
+
+// Keeps row 25 as it stood at each showing of the screen: its characters, and a "c"
+// for each cell in the current colours.
+struct Row25Recorder : dos::HeadlessBackend {
+  std::vector<std::string> shown;
+  std::vector<std::string> coloured;
+  void present(const dos::ScreenState& screen) override {
+    HeadlessBackend::present(screen);
+    std::string row;
+    std::string colours;
+    for (const dos::Cell& cell : screen.cells[24]) {
+      row += static_cast<char>(cell.ch);
+      colours += cell.attr == screen.attr ? 'c' : '.';
+    }
+    shown.push_back(row);
+    coloured.push_back(colours);
+  }
+};
+
+TEST_F(EditorTest, TheLowMemoryMessageStandsOnRow25WhileItIsHeld) {
+  init_editor();  // one record in use, so that a limit of one leaves none
+  auto backend = std::make_unique<Row25Recorder>();
+  Row25Recorder& recorder = *backend;
+  dos::Console console(std::move(backend));
+  dos::set_console(&console);
+  dos::text_background(1);
+  dos::text_colour(14);
+  line_pool().set_limit(line_pool().in_use());
+  line_record* slot = nullptr;
+  const bool had = new_line_record(slot);
+  dos::set_console(&con.console());
+  line_pool().set_limit(0);
+  EXPECT_FALSE(had);
+  ASSERT_EQ(recorder.shown.size(), 1u);
+  EXPECT_EQ(recorder.shown[0], " MALO PAMATI! " + repeat(' ', 66));
+  EXPECT_EQ(recorder.coloured[0], repeat('c', 14) + repeat('.', 66));  // 14 cells written
+  EXPECT_EQ(console.screen().cells[24][0].attr, 0x1e);                 // in the current colours
 }
 
 TEST_F(EditorTest, LinesAreCountedAndFoundByNumber) {
