@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 namespace dos {
 namespace {
@@ -141,6 +142,13 @@ int run_main(int (*body)()) {
     code = body();
   } catch (const ProgramExit& e) {
     code = e.code;
+  } catch (const std::bad_alloc&) {
+    // Any heap request that cannot be met ends the program as the pool's does.
+    try {
+      fatal_error(kHeapOverflow, "heap");
+    } catch (const ProgramExit& e) {
+      code = e.code;
+    }
   } catch (...) {
     finish_run();
     flush_standard_output();

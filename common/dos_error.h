@@ -75,7 +75,8 @@ void set_fatal_cleanup(void (*cleanup)());
 // Runs `body` and turns a ProgramExit into its exit code; the hook above also runs
 // for a normal end (and before any other exception leaves), once per run: after a
 // fatal report has run it, it is not run again. Standard output is flushed on the way
-// out. Every program's main goes through it.
+// out. A std::bad_alloc that leaves `body` is the fatal report 203 at "heap". Every
+// program's main goes through it.
 int run_main(int (*body)());
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 #include "dos_file.h"
@@ -115,6 +116,14 @@ TEST_F(DosErrorTest, RunMainRunsCleanupOnEveryWayOut) {
   EXPECT_EQ(g_cleanups, 2);
   EXPECT_THROW(run_main([]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
   EXPECT_EQ(g_cleanups, 3);
+}
+
+TEST_F(DosErrorTest, AnUnmetHeapRequestAnywhereIsFatal203) {
+  set_fatal_cleanup(count_cleanup);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_main([]() -> int { throw std::bad_alloc(); }), 203);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 203 at heap.\n");
+  EXPECT_EQ(g_cleanups, 1);
 }
 
 TEST_F(DosErrorTest, FatalErrorEndsTheProcessWithTheCode) {
