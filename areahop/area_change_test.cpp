@@ -56,6 +56,11 @@ TEST_F(ChangeToArea, RunsTheThreeCommandsThroughComspec) {
        "D:\\BBS\\UTIL",
        {"[/C][D:]", "[/C][CD\\]", "[/C][CD][D:\\BBS\\UTIL]"}},
       {"\\FILES", {}, "\\FILES", {"[/C][\\:]", "[/C][CD\\]", "[/C][CD][\\FILES]"}},
+      // A rule may make the directory longer than 80 characters: it is used whole.
+      {"C:\\" + std::string(77, 'L'),
+       {{"C:\\", "C:\\DEEPER\\"}},
+       "C:\\DEEPER\\" + std::string(77, 'L'),
+       {"[/C][C:]", "[/C][CD\\]", "[/C][CD][C:\\DEEPER\\" + std::string(77, 'L') + "]"}},
       // Shell text in a directory reaches the interpreter as plain arguments.
       {"C:\\$(touch PWNED);x",
        {},

@@ -89,8 +89,12 @@ TEST_F(ReadMap, KeepsRulesBeyondTwentyAndCutsLinesTo255) {
   std::string contents;
   for (int i = 1; i <= 25; ++i) contents += "R" + std::to_string(i) + "=T\r\n";
   contents += "L=" + std::string(300, 'x') + "\r\n";
+  // The rest of a cut line is dropped, not read as a line of its own.
+  contents += std::string(300, 'c') + "=y\r\n";
+  contents += "LAST=RULE";  // no line end
   const MapTable table = read(contents);
-  ASSERT_EQ(table.size(), 26u);
+  ASSERT_EQ(table.size(), 27u);
+  EXPECT_EQ(table[26], (MapPair{"LAST", "RULE"}));
   EXPECT_EQ(table[24], (MapPair{"R25", "T"}));
   EXPECT_EQ(table[25].to_prefix, std::string(253, 'X'));
 }

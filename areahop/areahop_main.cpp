@@ -41,6 +41,33 @@ bool write_all(int fd, const std::string& data) {
   return true;
 }
 
+// While the command interpreter runs, standard output is pointed at standard error when
+// the directory itself is to go to standard output: the interpreter's messages belong on
+// the screen, and in `cd "$(areahop ...)"` they would otherwise become part of the path.
+class StdoutAside {
+ public:
+  explicit StdoutAside(bool active) {
+    if (!active) return;
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    if (saved_ >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~StdoutAside() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  StdoutAside(const StdoutAside&) = delete;
+  StdoutAside& operator=(const StdoutAside&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 void write_cd_file(const std::string& path, const std::string& line) {
@@ -80,7 +107,11 @@ int areahop_main() {
   });
   if (!chosen) return 0;
 
-  const std::string directory = change_to_area(areas, map, *chosen);
+  std::string directory;
+  {
+    const StdoutAside aside(cd_file.empty());
+    directory = change_to_area(areas, map, *chosen);
+  }
   const Destination dest = resolve_directory(directory);
   if (dest.reachable && !cd_file.empty()) write_cd_file(cd_file, dest.host_dir);
 

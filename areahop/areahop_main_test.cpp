@@ -1,6 +1,7 @@
 #include "areahop_main.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -133,6 +134,22 @@ TEST_F(AreahopRun, WithoutAHandOverFileTheDirectoryGoesToStandardOutput) {
   EXPECT_EQ(run({"FILECFG.PRO"}), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), drive_e_dir_ + "/games\n");
   EXPECT_FALSE(std::filesystem::exists(cd_file_));
+}
+
+TEST_F(AreahopRun, InterpreterMessagesStayOutOfTheDirectoryOnStandardOutput) {
+  ScopedEnv no_cd_file("AREAHOP_CD_FILE", nullptr);
+  const std::string chatty = dir_.path() + "/chatty.sh";
+  dos::testing::write_file(chatty, "#!/bin/sh\necho \"interpreter: $*\"\n");
+  ::chmod(chatty.c_str(), 0755);
+  ScopedEnv comspec("COMSPEC", chatty.c_str());
+  console_.key(13);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), drive_e_dir_ + "/games\n");
+  // The messages still reach the user.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "interpreter: /C E:\ninterpreter: /C CD\\\ninterpreter: /C CD E:\\GAMES\n");
 }
 
 TEST_F(AreahopRun, AnUnreachableDirectoryIsNamedAndNotHandedOver) {

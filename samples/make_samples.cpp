@@ -335,10 +335,15 @@ Bytes areas_map() {
                      "E:\\UPLOADS=D:\\FILES\\NEW"});
 }
 
+// toplist writes "Dir: " and each directory line with a carriage return only, so the
+// next text overwrites it. The order keeps what is left readable: the missing directory
+// is longer than every line before it (no tail of an earlier line shows behind it), and
+// the area without a list comes last, its "FILES.BBS not found!" covering the line of
+// the area before it.
 Bytes areas_lst() {
   return crlf_lines({"; Directory list for toplist's multiple mode", "D:\\FILES\\UTIL",
-                     "D:\\FILES\\MUSIC", "D:\\FILES\\GRAPHICS", "D:\\FILES\\MISSING",
-                     "D:\\FILES\\EMPTY", "D:", "D:\\FILES\\NEW"});
+                     "D:\\FILES\\MUSIC", "D:\\FILES\\GRAPHICS", "D:\\FILES\\OLD\\MISSING",
+                     "D:\\FILES\\NEW", "D:", "D:\\FILES\\EMPTY"});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -384,7 +389,7 @@ Bytes vc_mnu() {
       "    bash --rcfile \"$BBS_DEMO/HOP.RC\" -i",
       pause,
       "Q: Quit the demo",
-      "    echo 'The demo files stay in' \"$BBS_DEMO\"",
+      "    echo 'End of the demo.'",
   };
   return crlf_lines(l);
 }

@@ -69,6 +69,18 @@ fi
 case $scratch in
   "" | / ) echo "demo: refusing to use '$scratch' as the scratch directory" >&2; exit 1 ;;
 esac
+# The copy is made afresh, so only an earlier copy (it holds the menu and its helpers)
+# or an empty directory is removed: a BBS_DEMO_DIR naming the user's own files is not.
+if [ -d "$scratch" ] && [ -n "$(ls -A "$scratch")" ] &&
+  { [ ! -f "$scratch/VC.MNU" ] || [ ! -f "$scratch/PAUSE.SH" ] || [ ! -f "$scratch/HOP.RC" ]; }; then
+  echo "demo: $scratch holds files that are not an earlier demo copy; choose another" \
+    "BBS_DEMO_DIR" >&2
+  exit 1
+fi
+if [ -e "$scratch" ] && [ ! -d "$scratch" ]; then
+  echo "demo: $scratch is not a directory" >&2
+  exit 1
+fi
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp -R "$samples/." "$scratch/"

@@ -94,8 +94,29 @@ run_case() {
   tmx_kill "$session"
 }
 
+# strict_case SHELL FUNCTIONS-FILE: a script under `set -eu` that calls the function
+# goes on after the pick, in the area's directory.
+strict_case() {
+  local shell=$1 funcs=$2 out="$scratch/pwd.$1.strict" got i
+  tmx_start "$session" 80 25 "" || fail "$shell strict: tmux did not start"
+  sleep 0.5
+  type_line "$posix_setup; cd '$scratch/home'"
+  type_line "$shell -euc '. \"\$0\"; areahop \"\$1\"; pwd > \"\$2\"' '$funcs' '$scratch/FILECFG.PRO' '$out'"
+  tmx_wait_for "$session" "Choose file area" 10 || fail "$shell strict: the chooser did not show"
+  tmx_send "$session" Down
+  tmx_send "$session" Enter
+  for i in $(seq 1 100); do
+    [ -s "$out" ] && break
+    sleep 0.1
+  done
+  got=$(cat "$out" 2>/dev/null)
+  [ "$got" = "$drive_e/files/util" ] || fail "$shell strict: the script ended in '$got'"
+  tmx_kill "$session"
+}
+
 posix_setup="export DOS_DRIVE_E='$drive_e' PATH='$BBS_BIN':\"\$PATH\""
 run_case bash "$BBS_SOURCE/areahop/shell/areahop.bash" "" "$posix_setup"
+strict_case bash "$BBS_SOURCE/areahop/shell/areahop.bash"
 
 # Without the function: the directory on standard output, the chooser on the terminal.
 tmx_start "$session" 80 25 "" || fail "tmux did not start"
@@ -110,6 +131,7 @@ tmx_kill "$session"
 
 if command -v zsh >/dev/null 2>&1; then
   run_case zsh "$BBS_SOURCE/areahop/shell/areahop.zsh" "exec env PS1='$ ' zsh -f" "$posix_setup"
+  strict_case zsh "$BBS_SOURCE/areahop/shell/areahop.zsh"
 else
   echo "SKIP: zsh is not installed"
 fi

@@ -93,6 +93,23 @@ if wait_for "press Enter to return to the menu" 20; then
 fi
 menu_again toplist
 
+# M: toplist @AREAS.LST over drive D:. Each "Dir: " line ends with a carriage return
+# alone, so what stays readable is the missing directory's whole line, its
+# "Dir not found", and the area without a list; every listed area gets its FILES.TOP.
+pick 6
+if wait_for "press Enter to return to the menu" 20; then
+  shown=$(screen)
+  for t in "Multiple mode ≡ file: @AREAS.LST" $'\nDir: D:\\FILES\\OLD\\MISSING\nDir not found\nFILES.BBS not found!\n' \
+    "CHIP.S3M     [27] S3M: Chip Dream" "Total Files: 4     Total Downloads: 46"; do
+    case $shown in *"$t"*) ;; *) fail "toplist @AREAS.LST entry does not show: $t" ;; esac
+  done
+  for d in UTIL MUSIC GRAPHICS NEW; do
+    [ -f "$demo/D/FILES/$d/FILES.TOP" ] || fail "toplist @AREAS.LST wrote no FILES.TOP in $d"
+  done
+  [ -e "$demo/D/FILES/EMPTY/FILES.TOP" ] && fail "toplist @AREAS.LST wrote FILES.TOP without a list"
+fi
+menu_again "toplist @AREAS.LST"
+
 # H: the areahop function in bash: Tracker music, then (hop) the uploads that AREAS.MAP
 # moves from E:\UPLOADS to D:\FILES\NEW; Esc stays where the shell is.
 pick 7

@@ -1,5 +1,8 @@
 #include "toplist_main.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "build_area.h"
@@ -10,6 +13,38 @@
 
 namespace toplist {
 namespace {
+
+// What Ctrl-Break writes before the program ends: "^C" and a line end. A terminal that
+// echoes control characters has shown the "^C" itself already.
+const char* g_break_text = "^C\r\n";
+
+void on_break(int) {
+  const char* text = g_break_text;
+  std::size_t length = 0;
+  while (text[length] != '\0') ++length;
+  if (::write(STDERR_FILENO, text, length) < 0) {
+    // Nothing more can be said; the program ends all the same.
+  }
+  // The list is replaced in one step, so it is the old one or the new one here; a
+  // partly written FILES.TMP may stay, as after any other interrupted run.
+  ::_exit(255);
+}
+
+// Ctrl-C is Ctrl-Break: it ends the run at once with exit code 255. A program started
+// with Ctrl-C ignored (a background job of a script) keeps ignoring it.
+void catch_break() {
+  struct sigaction old;
+  if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  struct termios modes;
+  if (::tcgetattr(STDERR_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0 &&
+      (modes.c_lflag & ECHOCTL) != 0) {
+    g_break_text = "\r\n";
+  }
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_break;
+  ::sigaction(SIGINT, &action, nullptr);
+}
 
 void show_help() {
   out_line("Top 10 in FILES.BBS");
@@ -71,6 +106,7 @@ bool is_directory_line(std::string_view line) {
 int toplist_main() {
   // A file-size limit must end in the write error report, not in SIGXFSZ.
   std::signal(SIGXFSZ, SIG_IGN);
+  catch_break();
   const std::string parameter = dos::param_str(1);
   if (!parameter.empty() && parameter[0] == '@') {
     run_multiple(parameter);
