@@ -74,7 +74,7 @@ void build_area(std::string_view line_prefix) {
   const ListReader::Identity scanned = list.identity();
   list.open(list_path, list_name);
   ListWriter temp;
-  temp.create(kTempName, kTempName);
+  temp.create(kTempName, kTempName, /*follow_links=*/false);
   // A list that changed since the scan goes through line by line from its start.
   const list_edits edits = list.identity() == scanned ? totals.edits : whole_list();
   rewrite_list(list, temp, edits, [&temp] { copy_block(temp); });

@@ -240,7 +240,8 @@ ListWriter::~ListWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void ListWriter::create(const std::string& host_path, const std::string& dos_name) {
+void ListWriter::create(const std::string& host_path, const std::string& dos_name,
+                        bool follow_links) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   name_ = dos_name;
@@ -253,10 +254,15 @@ void ListWriter::create(const std::string& host_path, const std::string& dos_nam
     dos::report_io_error(dos::kAccessDenied, "create " + name_);
     return;
   }
-  fd_ = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(host_path.c_str(),
+               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW), 0666);
   if (fd_ < 0) {
     failed_ = true;
-    report_errno(dos::kAccessDenied, "create", name_);
+    if (errno == ELOOP) {  // a link in the file's place, refused above
+      dos::report_io_error(dos::kAccessDenied, "create " + name_);
+    } else {
+      report_errno(dos::kAccessDenied, "create", name_);
+    }
   }
 }
 

@@ -101,7 +101,9 @@ class ListWriter {
 
   // Creates the host file or empties it. An existing file without write permission
   // is read-only and not emptied (error 5), whoever runs the program.
-  void create(const std::string& host_path, const std::string& dos_name);
+  // `follow_links` false: a symbolic link in the file's place is refused (error 5), so a
+  // temporary file never writes through a link that someone left there.
+  void create(const std::string& host_path, const std::string& dos_name, bool follow_links = true);
   bool is_open() const { return fd_ >= 0; }
 
   void write(std::string_view text);

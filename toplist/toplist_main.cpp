@@ -75,9 +75,19 @@ void run_multiple(const std::string& parameter) {
   dos::TextFile list;
   list.open_read(parameter.substr(1));  // an empty name reads standard input
   for (;;) {
-    const std::string line = list.read_line(255);
+    // A lone LF ends a directory line too: no DOS path holds one, and a list written on
+    // Linux (or piped in) has no CRs. Each piece keeps its first 255 characters.
+    const std::string text = list.read_line(std::size_t{1} << 20);
     const bool last = list.at_eof();
-    if (is_directory_line(line)) visit_directory(line, line_prefix);
+    for (std::size_t start = 0;;) {
+      const std::size_t lf = text.find('\n', start);
+      const std::string line =
+          text.substr(start, lf == std::string::npos ? std::string::npos : lf - start)
+              .substr(0, 255);
+      if (is_directory_line(line)) visit_directory(line, line_prefix);
+      if (lf == std::string::npos) break;
+      start = lf + 1;
+    }
     if (last) break;
   }
   list.close();

@@ -152,5 +152,32 @@ TEST_F(ToplistMain, MissingDirectoryListIsFatal) {
   EXPECT_EQ(output_, "Multiple mode \xF0 file: @NOLIST.LST\r\n");
 }
 
+TEST_F(ToplistMain, DirectoryLinesMayEndWithALoneLineFeed) {
+  ASSERT_EQ(::setenv("DOS_DRIVE_X", dir_.path().c_str(), 1), 0);
+  ASSERT_EQ(::mkdir("A", 0755), 0);
+  ASSERT_EQ(::mkdir("B", 0755), 0);
+  write_file("A/FILES.BBS", std::string(kEntry) + "\r\n");
+  write_file("B/FILES.BBS", "B.ZIP        [09] b\r\n");
+  write_file("DIRS.LST", "; written on Linux\nX:\\A\n\nX:\\B\n");
+  EXPECT_EQ(run("@" + dir_.path() + "/DIRS.LST"), 0);
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @" + dir_.path() +
+                         "/DIRS.LST\r\n"
+                         "Dir: X:\\A\r"
+                         "Dir: X:\\B\r");
+  EXPECT_EQ(read_file(dir_.path() + "/A/FILES.TOP"), expected_block(ranked("", {kEntry}), 1, 4));
+  EXPECT_EQ(read_file(dir_.path() + "/B/FILES.TOP"),
+            expected_block(ranked("", {"B.ZIP        [09] b"}), 1, 9));
+}
+
+TEST_F(ToplistMain, ALinkInThePlaceOfTheTemporaryFileIsRefused) {
+  const std::string list = std::string(kEntry) + "\r\n";
+  write_file("FILES.BBS", list);
+  write_file("VICTIM", "keep me");
+  ASSERT_EQ(::symlink("VICTIM", "FILES.TMP"), 0);
+  EXPECT_EQ(run(""), 5);
+  EXPECT_EQ(read_file("VICTIM"), "keep me");
+  EXPECT_EQ(read_file("FILES.BBS"), list);
+}
+
 }  // namespace
 }  // namespace toplist
