@@ -49,7 +49,8 @@ class StdoutAside {
   explicit StdoutAside(bool active) {
     if (!active) return;
     std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
+    // Kept out of the children, so none holds the caller's pipe open.
+    saved_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (saved_ >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
       ::close(saved_);
       saved_ = -1;

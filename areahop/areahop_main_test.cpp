@@ -97,7 +97,9 @@ TEST_F(AreahopRun, MissingConfigurationIsARuntimeErrorTwo) {
 TEST_F(AreahopRun, EnterWritesTheHostDirectoryToTheHandOverFile) {
   console_.extended(kDown);
   console_.key(13);
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // the file alone gets it
   EXPECT_EQ(cd_file_contents(), drive_e_dir_ + "/files/util\n");
   EXPECT_NE(console_.row_text(3).find(" Choose file area "), std::string::npos);
   // Enter drew the frame again without the list texts.
@@ -119,12 +121,15 @@ TEST_F(AreahopRun, MapFileAndComspecSeeTheRemappedDirectory) {
 TEST_F(AreahopRun, EscChangesNothing) {
   dos::testing::write_file(cd_file_, "");
   ComspecRecorder recorder(dir_.path());
-  console_.key(27);
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run({"FILECFG.PRO"}), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(cd_file_contents(), "");
-  EXPECT_TRUE(recorder.calls().empty());
+  for (const char* cd_file : {cd_file_.c_str(), static_cast<const char*>(nullptr)}) {
+    ScopedEnv cd_env("AREAHOP_CD_FILE", cd_file);
+    console_.key(27);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(cd_file_contents(), "");
+    EXPECT_TRUE(recorder.calls().empty());
+  }
 }
 
 TEST_F(AreahopRun, WithoutAHandOverFileTheDirectoryGoesToStandardOutput) {

@@ -48,6 +48,14 @@ menu_again() {
   wait_for "Program menu" 10 || { fail "$1: the menu did not come back"; return 1; }
 }
 
+# A scratch directory that holds other files than an earlier demo copy is left alone.
+mkdir -p "$tmp/mine"
+echo keep >"$tmp/mine/notes.txt"
+tmx_start mine 80 25 "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$tmp/mine' sh scripts/demo.sh; echo \"MINE-END rc=\$?\""
+tmx_wait_for mine "MINE-END rc=1" 10 || fail "demo.sh used a directory of other files: $(tmx_capture mine)"
+[ "$(cat "$tmp/mine/notes.txt" 2>/dev/null)" = keep ] || fail "demo.sh removed a file of the user's"
+tmx_kill mine
+
 demo=$tmp/demo
 tmx_start "$s" 80 25 "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$demo' sh scripts/demo.sh; echo \"DEMO-END rc=\$?\""
 wait_for "Program menu" 15 || { fail "the demo menu did not open"; exit 1; }
