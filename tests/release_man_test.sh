@@ -38,7 +38,8 @@ for prog in editor describe runpick areahop toplist; do
       done
       printf '%s\n' "$text" | grep -Eq "^ +$prog +- " || fail "$prog.1: NAME does not name $prog"
       # No rendered line runs past the page width (an unbreakable literal would).
-      long=$(printf '%s\n' "$text" | awk 'length($0) > 80' | head -1)
+      # Counted in characters: awk may count bytes, and the box glyphs take three.
+      long=$(printf '%s\n' "$text" | LC_ALL=C.UTF-8 perl -CS -ne 'chomp; if (length > 80) { print; exit }')
       [ -z "$long" ] || fail "$prog.1 ($loc) has a line over 80 columns: $long"
     done
   fi
