@@ -12,8 +12,8 @@
 namespace dos {
 
 struct ReplaceResult {
-  int error = 0;        // DOS code, 0 on success
-  std::string reason;   // strerror text of the failure, for a message
+  int error = 0;       // DOS code, 0 on success
+  std::string reason;  // strerror text of the failure, for a message
 };
 
 // `host_target` is a host path (see to_host_path). `fill` receives the host path of
