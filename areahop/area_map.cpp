@@ -1,5 +1,7 @@
 #include "area_map.h"
 
+#include <algorithm>
+
 #include "dos_file.h"
 #include "dos_find.h"
 
@@ -7,7 +9,17 @@ namespace areahop {
 
 namespace {
 constexpr std::size_t kMapLineCapacity = 255;
+// What one read takes before the line is split at its LFs; the rest of a longer line
+// is skipped.
+constexpr std::size_t kMapReadCapacity = std::size_t{1} << 20;
+
+void add_rule(const std::string& line, MapTable& table) {
+  if (!line.empty() && line[0] == ';') return;
+  auto rule = parse_map_line(line);
+  // An empty FROM would match every directory; such a rule never applies.
+  if (rule && !rule->from_prefix.empty()) table.push_back(std::move(*rule));
 }
+}  // namespace
 
 std::string upper_ascii(std::string text) {
   for (char& c : text) {
@@ -28,11 +40,17 @@ void read_map(const std::string& name, MapTable& table) {
   dos::TextFile file;
   file.open_read(name);
   while (!file.at_eof()) {
-    const std::string line = file.read_line(kMapLineCapacity);
-    if (!line.empty() && line[0] == ';') continue;
-    auto rule = parse_map_line(line);
-    // An empty FROM would match every directory; such a rule never applies.
-    if (rule && !rule->from_prefix.empty()) table.push_back(std::move(*rule));
+    // A lone LF ends a rule too: no DOS directory holds one, and a map file written on
+    // Linux has no CRs (its LFs would otherwise end up inside the replacement). Each
+    // piece keeps its first 255 characters.
+    const std::string text = file.read_line(kMapReadCapacity);
+    for (std::size_t start = 0;;) {
+      const std::size_t lf = text.find('\n', start);
+      const std::size_t end = lf == std::string::npos ? text.size() : lf;
+      add_rule(text.substr(start, std::min(end - start, kMapLineCapacity)), table);
+      if (lf == std::string::npos) break;
+      start = lf + 1;
+    }
   }
   file.close();
 }

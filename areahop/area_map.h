@@ -29,7 +29,8 @@ std::optional<MapPair> parse_map_line(const std::string& line);
 
 // Reads the map file `name` (a DOS path) into `table`, replacing what it held. A name
 // that is empty or that the file probe does not find leaves the table empty. Lines
-// are read with the DOS text-file rules and cut to 255 characters.
+// are read with the DOS text-file rules, except that a lone LF ends a line as well,
+// and cut to 255 characters.
 void read_map(const std::string& name, MapTable& table);
 
 // `directory` with the FROM of the first matching rule replaced by its TO, or

@@ -66,13 +66,31 @@ TEST_F(ReadMap, ReadsRulesInOrderAndPassesOverTheRest) {
       "\r\n"
       "no equals sign\r\n"
       "=empty prefix\r\n"
-      " ;x=y\n"  // a lone LF is a character of the line
+      " ;x=y\n"  // a lone LF ends the line as well
       "c:=d:\r\n"
       "\x1a"
       "f:=g:\r\n");
-  ASSERT_EQ(table.size(), 2u);
+  ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table[0], (MapPair{"D:\\BBS", "E:\\NEW"}));
-  EXPECT_EQ(table[1], (MapPair{" ;X", "Y\nC:=D:"}));
+  EXPECT_EQ(table[1], (MapPair{" ;X", "Y"}));
+  EXPECT_EQ(table[2], (MapPair{"C:", "D:"}));
+}
+
+TEST_F(ReadMap, LinesEndedByALoneLfAreRulesOfTheirOwn) {
+  // As an editor on Linux writes it: no CR anywhere.
+  const MapTable table = read(
+      "; moved drives\n"
+      "e:\\games=e:\\files\n"
+      "\n"
+      ";d:=x:\n"
+      "x=" +
+      std::string(300, 'l') + "\n" +  // each piece is cut to 255 on its own
+      "d:=c:\n");
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0], (MapPair{"E:\\GAMES", "E:\\FILES"}));
+  EXPECT_EQ(table[1], (MapPair{"X", std::string(253, 'L')}));
+  EXPECT_EQ(table[2], (MapPair{"D:", "C:"}));
+  EXPECT_EQ(remap_directory("E:\\GAMES\\DOOM", table), "E:\\FILES\\DOOM");
 }
 
 TEST_F(ReadMap, CommentsOnlyOrNoFileGiveNoRules) {

@@ -63,7 +63,7 @@ inline std::string check_map(const std::string& dir, const std::string& bytes) {
   read_map(path, table);
   std::size_t line_ends = 1;
   for (char c : bytes) {
-    if (c == '\r') ++line_ends;
+    if (c == '\r' || c == '\n') ++line_ends;
   }
   if (table.size() > line_ends) return "more rules than lines";
   for (const MapPair& rule : table) {
@@ -73,6 +73,8 @@ inline std::string check_map(const std::string& dir, const std::string& bytes) {
       return "a rule is not upper-cased";
     if (rule.from_prefix.size() + rule.to_prefix.size() + 1 > 255) return "a line longer than 255";
     if (rule.from_prefix[0] == ';') return "a comment became a rule";
+    if ((rule.from_prefix + rule.to_prefix).find('\n') != std::string::npos)
+      return "a rule holds an LF";
     // Each rule rewrites its own prefix; the first rule whose prefix matches wins.
     const std::string directory = rule.from_prefix + "\\TAIL";
     const std::string remapped = remap_directory(directory, table);

@@ -29,11 +29,15 @@ record() {
 
 drive_e="$scratch/drive e"
 odd="it's \$(x) & \"dir\""
-mkdir -p "$drive_e/files/util" "$drive_e/games" "$drive_e/$odd" "$scratch/home"
+# A leading dash, blanks, "$" and line ends, one of them last: a reader that trims or
+# splits loses them.
+hostile=$'-n  $HOME\nline\n'
+mkdir -p "$drive_e/files/util" "$drive_e/games" "$drive_e/$odd" "$drive_e/$hostile" "$scratch/home"
 {
   record "Games" 'E:\GAMES'
   record "Utilities" 'E:\FILES\UTIL'
   record "Quoting" "E:\\IT'S \$(X) & \"DIR\""
+  record "Hostile" $'E:\\-N  $HOME\nLINE\n'
 } >"$scratch/FILECFG.PRO"
 
 # type_line TEXT: types one line into the pane's shell.
@@ -54,6 +58,18 @@ pwd_after() {
     sleep 0.1
   done
   return 1
+}
+
+# pwd_is TAG DIR: has the shell write its directory to a file and compares that, byte
+# for byte, with DIR and a line end (a command substitution would drop line ends).
+pwd_is() {
+  local file="$scratch/pwd.$1" i
+  type_line "pwd > '$file'"
+  for i in $(seq 1 100); do
+    [ -s "$file" ] && break
+    sleep 0.1
+  done
+  printf '%s\n' "$2" | cmp -s - "$file"
 }
 
 # open_chooser: runs the function and waits for the list.
@@ -86,10 +102,17 @@ run_case() {
 
   # Quotes, $( ) and & in the name are neither run nor lost.
   open_chooser "$shell"
-  tmx_send "$session" End
+  tmx_send "$session" Down
+  tmx_send "$session" Down
   tmx_send "$session" Enter
   got=$(pwd_after "$shell.odd") || fail "$shell: no directory after the odd name"
   [ "$got" = "$drive_e/$odd" ] || fail "$shell: after the odd name in '$got'"
+
+  open_chooser "$shell"
+  tmx_send "$session" End
+  tmx_send "$session" Enter
+  pwd_is "$shell.hostile" "$drive_e/$hostile" ||
+    fail "$shell: after the hostile name in '$(od -c "$scratch/pwd.$shell.hostile")'"
 
   tmx_kill "$session"
 }

@@ -16,9 +16,11 @@ function areahop --description 'Change to the directory of a chosen BBS file are
     env AREAHOP_CD_FILE=$cd_file $program $argv
     set -l rc $status
     if test -s $cd_file
-        # The whole file, then its one line end off: a directory name may hold anything.
+        # The whole file, then its one line end off: a directory name may hold anything,
+        # line ends at its end too. A command substitution drops trailing line ends
+        # unless its text comes through string split0, and printf writes no line end.
         read -l -z dir <$cd_file
-        set dir (string replace -r '\n$' '' -- $dir | string collect)
+        set dir (printf '%.*s' (math (string length -- $dir) - 1) $dir | string split0)
         if test -n "$dir"
             cd -- $dir; or set rc $status
         end
