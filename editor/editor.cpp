@@ -157,7 +157,9 @@ void edit_file(const std::string& name) {
 }
 
 int editor_main() {
-  if (dos::param_count() != 1) {
+  // An empty parameter (possible on Linux, never on DOS) names no file: as a name it
+  // would read the terminal as standard input and could never be saved.
+  if (dos::param_count() != 1 || dos::param_str(1).empty()) {
     message_box("Editor", "Missing file name", "Start with one parameter!", "Exit");
     return 0;
   }

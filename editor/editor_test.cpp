@@ -141,7 +141,8 @@ TEST_F(EditorTest, KeysThatChangeNothingDrawNothing) {
 }
 
 TEST_F(EditorTest, WrongCommandLineShowsTheBoxAndEndsWithZero) {
-  for (const auto& params : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+  for (const auto& params : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"},
+                             std::vector<std::string>{""}}) {
     dos::set_params(params);
     ext(kF2);  // an extended key is read whole
     EXPECT_EQ(editor_main(), 0);

@@ -70,7 +70,12 @@ std::string save_failure_message(const std::string& name, const std::string& rea
   const std::string head = "Not saved: ";
   std::string tail = " (" + reason + ")";
   if (head.size() + tail.size() > 60) tail = tail.substr(0, 59 - head.size()) + ")";
+  // A Linux name may hold control codes; on row 25 an LF would scroll the whole
+  // screen and a CR or Backspace would move the cursor, so they are shown as "?".
   std::string shown = name;
+  for (char& ch : shown) {
+    if (static_cast<unsigned char>(ch) < 32) ch = '?';
+  }
   const std::size_t room = 79 - head.size() - tail.size();
   if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
   return head + shown + tail;

@@ -230,6 +230,17 @@ TEST(SaveMessage, NamesTheFileAndTheReasonInOneRow) {
   const std::string m = save_failure_message(long_name, "No space left on device");
   EXPECT_LE(m.size(), 79u);
   EXPECT_NE(m.find("notes.txt (No space left on device)"), std::string::npos);
+  // Control codes of a Linux name would scroll or move the cursor on row 25.
+  EXPECT_EQ(save_failure_message("a\nb\rc\bd\x1b", "No such file or directory"),
+            "Not saved: a?b?c?d? (No such file or directory)");
+}
+
+TEST_F(EditorTest, AFailedSaveOfANameWithAnLfScrollsNothing) {
+  con.keys("abc");
+  ext(kF2);
+  EXPECT_FALSE(edit("nodir/a\nb"));
+  EXPECT_EQ(con.row_text(2).substr(0, 3), "abc");
+  EXPECT_EQ(con.row_text(25).rfind("Not saved: nodir/a?b (", 0), 0u) << con.row_text(25);
 }
 
 // A file-size limit makes every write past it fail, as a full disk does.

@@ -87,6 +87,10 @@ void arm_rescue(const std::string& rescue_path) {
   ours.sa_sigaction = on_end_signal;
   ours.sa_flags = SA_SIGINFO;
   sigemptyset(&ours.sa_mask);
+  // A session's end may bring SIGTERM and SIGHUP together: the second must wait until
+  // the first has written the copy, or both would write the same file at once.
+  sigaddset(&ours.sa_mask, SIGHUP);
+  sigaddset(&ours.sa_mask, SIGTERM);
   ::sigaction(SIGHUP, &ours, &g_console_hup);
   ::sigaction(SIGTERM, &ours, &g_console_term);
   g_armed = 1;

@@ -31,6 +31,17 @@ TEST_F(EditorTest, HangupOrTermWritesTheUnsavedDocumentToDotSave) {
   }
 }
 
+TEST(Rescue, EachEndSignalWaitsWhileTheOtherWritesTheCopy) {
+  arm_rescue("unused.save");
+  for (int sig : {SIGHUP, SIGTERM}) {
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(sigismember(&now.sa_mask, SIGHUP), 1) << sig;
+    EXPECT_EQ(sigismember(&now.sa_mask, SIGTERM), 1) << sig;
+  }
+  disarm_rescue();
+}
+
 TEST_F(EditorTest, NoRescueCopyOfASavedDocument) {
   con.keys("x");
   ext(kF2);
