@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -90,7 +91,7 @@ std::vector<std::string> child_arguments(const std::string& program, const std::
     HostPath host = to_host_path(program.substr(start));
     if (host.error != 0 || host.path.empty()) return args;
     // As on DOS, a program named without a directory is the file of that name in the
-    // current directory when there is one; otherwise execvp looks along PATH (COMSPEC=bash).
+    // current directory when there is one; otherwise it is looked up along PATH (COMSPEC=bash).
     struct stat st;
     if (host.path.find('/') == std::string::npos && ::stat(host.path.c_str(), &st) == 0 &&
         S_ISREG(st.st_mode)) {
@@ -128,6 +129,24 @@ std::vector<std::string> child_arguments(const std::string& program, const std::
   return args;
 }
 
+// The files that execv tries for `name`: the name itself when it has a directory,
+// otherwise the name in each directory of PATH, as execvp searches them.
+std::vector<std::string> exec_candidates(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {name};
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::vector<std::string> candidates;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+    candidates.push_back((dir.empty() ? "." : dir) + "/" + name);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return candidates;
+}
+
 }  // namespace
 
 void set_child_hooks(void (*before)(), void (*after)()) {
@@ -146,6 +165,10 @@ void run_command(const std::string& program, const std::string& tail) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // execv, not execvp: execvp hands a file that is no program (a DOS COMMAND.COM on a
+  // FAT mount, where every file is executable) to /bin/sh, which would run its bytes as
+  // commands. Such a file cannot be started, and then nothing runs.
+  const std::vector<std::string> candidates = exec_candidates(args[0]);
 
   if (g_before_child != nullptr) g_before_child();
   std::cout.flush();
@@ -172,7 +195,7 @@ void run_command(const std::string& program, const std::string& tail) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execvp(argv[0], argv.data());
+    for (const std::string& file : candidates) ::execv(file.c_str(), argv.data());
     ::_exit(127);  // cannot be started: nothing runs, nothing is said
   }
   if (pid > 0) {

@@ -94,6 +94,18 @@ TEST_F(CommandTest, AProgramThatCannotStartRunsNothing) {
   EXPECT_NE(::access("out.txt", F_OK), 0);
   run_command("", "");
   EXPECT_EQ(last_command_exit(), -1);
+
+  // An executable file that is no program (a DOS COMMAND.COM on a FAT mount) is not
+  // handed to /bin/sh as a script, named with or without its directory.
+  testing::write_file("COMMAND.COM", "MZ\x90\nprintf x > out.txt\n");
+  ::chmod("COMMAND.COM", 0755);
+  ::testing::internal::CaptureStderr();
+  run_command(in("COMMAND.COM"), "/C X");
+  EXPECT_EQ(last_command_exit(), 127);
+  run_command("COMMAND.COM", "/C X");
+  EXPECT_EQ(last_command_exit(), 127);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(::access("out.txt", F_OK), 0);
 }
 
 TEST(ShQuoteTest, QuotesOnlyWhatTheShellWouldTouch) {

@@ -236,26 +236,38 @@ std::vector<int> KeyDecoder::decode(const std::string& bytes) {
 
 int key_from_curses(int curses_key) {
   if (curses_key >= KEY_F(1) && curses_key <= KEY_F(10)) return ext(kF1 + curses_key - KEY_F(1));
+  // Shift with a cursor or page key gives the key's own code, as on a PC keyboard (and
+  // as sequence_key has it for the terminals whose terminfo lacks the shifted keys).
   switch (curses_key) {
     case KEY_UP:
+    case KEY_SR:
       return ext(kUp);
     case KEY_DOWN:
+    case KEY_SF:
       return ext(kDown);
     case KEY_LEFT:
+    case KEY_SLEFT:
       return ext(kLeft);
     case KEY_RIGHT:
+    case KEY_SRIGHT:
       return ext(kRight);
     case KEY_HOME:
+    case KEY_SHOME:
       return ext(kHome);
     case KEY_END:
+    case KEY_SEND:
       return ext(kEnd);
     case KEY_PPAGE:
+    case KEY_SPREVIOUS:
       return ext(kPgUp);
     case KEY_NPAGE:
+    case KEY_SNEXT:
       return ext(kPgDn);
     case KEY_IC:
+    case KEY_SIC:
       return ext(kIns);
     case KEY_DC:
+    case KEY_SDC:
       return ext(kDel);
     case KEY_BACKSPACE:
       return 8;

@@ -81,12 +81,15 @@ TEST(KeyDecoder, HoldsEscUntilItsWaitEnds) {
 }
 
 TEST(KeyDecoder, CursesKeysTable) {
+  // Shift with a cursor or page key (KEY_SR ... KEY_SDC) is that key, as in the byte table.
   const std::pair<int, int> cases[] = {
-      {KEY_UP, X(72)},   {KEY_DOWN, X(80)},  {KEY_LEFT, X(75)},  {KEY_RIGHT, X(77)},
-      {KEY_HOME, X(71)}, {KEY_END, X(79)},   {KEY_PPAGE, X(73)}, {KEY_NPAGE, X(81)},
-      {KEY_IC, X(82)},   {KEY_DC, X(83)},    {KEY_F(1), X(59)},  {KEY_F(2), X(60)},
-      {KEY_F(6), X(64)}, {KEY_F(10), X(68)}, {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
-      {KEY_F(11), -1},   {KEY_MOUSE, -1},
+      {KEY_UP, X(72)},        {KEY_DOWN, X(80)},   {KEY_LEFT, X(75)},  {KEY_RIGHT, X(77)},
+      {KEY_HOME, X(71)},      {KEY_END, X(79)},    {KEY_PPAGE, X(73)}, {KEY_NPAGE, X(81)},
+      {KEY_IC, X(82)},        {KEY_DC, X(83)},     {KEY_F(1), X(59)},  {KEY_F(2), X(60)},
+      {KEY_F(6), X(64)},      {KEY_F(10), X(68)},  {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
+      {KEY_F(11), -1},        {KEY_MOUSE, -1},     {KEY_SR, X(72)},    {KEY_SF, X(80)},
+      {KEY_SLEFT, X(75)},     {KEY_SRIGHT, X(77)}, {KEY_SHOME, X(71)}, {KEY_SEND, X(79)},
+      {KEY_SPREVIOUS, X(73)}, {KEY_SNEXT, X(81)},  {KEY_SIC, X(82)},   {KEY_SDC, X(83)},
   };
   for (auto [curses_key, dos_key] : cases)
     EXPECT_EQ(key_from_curses(curses_key), dos_key) << curses_key;

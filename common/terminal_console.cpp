@@ -42,8 +42,8 @@ volatile std::sig_atomic_t g_restoring = 0;  // a handler is restoring already
 int g_terminal_fd = -1;
 struct termios g_saved_termios;
 bool g_have_saved_termios = false;
-// The bytes that give the terminal back: leave the alternate screen, reset the cursor
-// style, show the cursor, plain attributes. Built once at start.
+// The bytes that give the terminal back: leave the alternate screen and the keypad
+// mode, reset the cursor style, show the cursor, plain attributes. Built once at start.
 char g_restore_bytes[256];
 std::size_t g_restore_length = 0;
 
@@ -340,6 +340,7 @@ void TerminalBackend::start() {
 
   g_restore_length = 0;
   if (g_options.alternate_screen) append_restore(capability("rmcup"));
+  append_restore(capability("rmkx"));  // the cursor keys back in their normal mode
   append_restore(cursor_reset_cap_);
   append_restore(capability("cnorm"));
   append_restore(capability("sgr0"));
@@ -366,6 +367,41 @@ static int hidden_top_rows() {
   return LINES >= kScreenRows || !g_options.alternate_screen ? 0 : 1;
 }
 
+// The text of the screen's rows, glyphs as UTF-8, each row without its trailing blanks
+// and ended with CR LF: from row 1 to the last row that holds a glyph, or the cursor's
+// row when output stopped in its middle.
+static std::string screen_as_lines(const ScreenState& screen) {
+  int last = screen.cursor_column > 1 ? screen.cursor_row : 0;
+  for (int r = kScreenRows; r > last; --r) {
+    bool blank = true;
+    for (const Cell& cell : screen.cells[r - 1]) blank = blank && cell.ch == ' ';
+    if (!blank) {
+      last = r;
+      break;
+    }
+  }
+  std::string text;
+  for (int r = 0; r < last; ++r) {
+    int end = kScreenColumns;
+    while (end > 0 && screen.cells[r][end - 1].ch == ' ') --end;
+    for (int c = 0; c < end; ++c) {
+      char32_t g = cp437_glyph(screen.cells[r][c].ch);
+      if (g < 0x80) {
+        text += static_cast<char>(g);
+      } else if (g < 0x800) {
+        text += static_cast<char>(0xC0 | (g >> 6));
+        text += static_cast<char>(0x80 | (g & 0x3F));
+      } else {
+        text += static_cast<char>(0xE0 | (g >> 12));
+        text += static_cast<char>(0x80 | ((g >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (g & 0x3F));
+      }
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 void TerminalBackend::suspend() {
   resume_pending_ = false;
   if (!active_) return;
@@ -374,7 +410,14 @@ void TerminalBackend::suspend() {
   curs_set(1);
   endwin();
   g_in_curses = 0;
-  if (!g_options.alternate_screen && have_last_) {
+  if (!g_options.alternate_screen && have_last_ && too_small_) {
+    // The terminal was too small to show the screen, so the resize message is all it
+    // shows. What the program leaves on the normal screen (a help text, the usage
+    // screen) must not be lost with it: it goes out as plain lines in its place.
+    const char* clear = capability("clear");
+    write_raw(clear != nullptr ? clear : "\r\n");
+    write_raw(screen_as_lines(last_).c_str());
+  } else if (!g_options.alternate_screen && have_last_) {
     // On the normal screen the shell goes on below what the program wrote: the
     // cursor goes to the start of the line after the cursor's row.
     int row = last_.cursor_row - 1 - hidden_top_rows();
@@ -544,7 +587,7 @@ int TerminalBackend::wait_key() {
     } else if (auto code = cp437_from_unicode(static_cast<char32_t>(ch))) {
       decoder_.feed(*code, out);
     }
-    if (too_small_) continue;  // keys wait until the screen can be seen
+    if (too_small_) continue;  // keys typed blind, on a screen too small, are dropped
     for (int key : out) deliver(key);
   }
 }

@@ -9,8 +9,10 @@ export LANG=C.UTF-8
 
 # tmux key name -> the DOS codes read_key gives for it.
 keys=(Up Down Left Right Home End PPage NPage IC DC F1 F2 F3 F4 F5 F6 F7 F8 F9 F10
-      C-PPage C-NPage BSpace C-h C-s C-a C-z Enter M-x M-X M-q M-a M-1 z)
-expected="0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 60 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68 0 132 0 118 8 8 19 1 26 13 0 45 0 45 0 16 0 30 0 120 122"
+      C-PPage C-NPage BSpace C-h C-s C-a C-z Enter M-x M-X M-q M-a M-1 z
+      S-Up S-Down S-Left S-Right S-Home S-End S-PPage S-NPage S-DC)
+# As on a PC keyboard, Shift with a cursor or page key gives the key's own code.
+expected="0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 60 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68 0 132 0 118 8 8 19 1 26 13 0 45 0 45 0 16 0 30 0 120 122 0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 83"
 
 status=0
 for term in tmux-256color screen xterm-256color; do
@@ -30,7 +32,9 @@ for term in tmux-256color screen xterm-256color; do
     tmx_fail "$name" "$term: keys did not arrive"
     status=1
   fi
-  got=$(tmx_capture "$name" | sed -n 2,25p | tr -s ' \n' '  ' | sed 's/^ *//; s/ 69 78 68.*//')
+  # The codes run on over the row ends: each row is the screen's 80 columns again.
+  got=$(tmx_capture "$name" | sed -n 2,25p | awk '{ printf "%-80s", $0 }' | tr -s ' ' |
+    sed 's/^ *//; s/ 69 78 68.*//')
   want="$expected 27 120"
   if [ "$got" != "$want" ]; then
     echo "FAIL: $term: key codes"

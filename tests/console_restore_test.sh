@@ -40,6 +40,8 @@ run_case() {
   [[ $code =~ ^($want)$ ]] || fail "$name: exit status $code, want $want"
   tmx_alternate_on "$name" && fail "$name: still on the alternate screen"
   [ "$(tmx display-message -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor hidden"
+  [ "$(tmx display-message -p -t "$name" '#{keypad_cursor_flag}')" = 0 ] ||
+    fail "$name: the cursor keys were left in application mode"
   tmx_send "$name" -l "stty -g > $work/$name.after"
   tmx_send "$name" Enter
   local i

@@ -84,6 +84,16 @@ tmx_wait_for s "${glyph_rows[0]:1}" 5 || fail "resize: no repaint"
 tmx_send s x
 tmx_kill s
 
+# --- too small on the normal screen: what the program leaves is not lost ----------
+tmx_start p 70 20 "$demo print --normal; echo \"EXIT=\$?\""
+tmx_wait_for p "EXIT=0" 10 || fail "small normal: demo did not end"
+pane=$(tmx_capture p)
+grep -q "Please make the terminal" <<<"$pane" && fail "small normal: the resize message stayed"
+grep -qx "PRINTED LINE 1" <<<"$pane" || fail "small normal: the first line is lost: $pane"
+grep -qx "╔═╗ glyphs ☺♥" <<<"$pane" || fail "small normal: the glyph line is lost: $pane"
+grep -q "^NO LINE END" <<<"$pane" || fail "small normal: the unended line is lost: $pane"
+tmx_kill p
+
 # --- on /dev/tty: standard output stays the program's ------------------------------
 tmx_start t 80 25 "out=\$($demo chooser 3 --tty); echo \"GOT=\$out\""
 tmx_wait_for t "Item 3" 10 || fail "tty: the chooser was not drawn on the terminal"

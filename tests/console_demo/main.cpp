@@ -6,6 +6,7 @@
 //   chooser N [areahop]   the list chooser with N items; prints "CHOSEN k" or "NONE"
 //   child 'command'   runs the shell command as a child program after a key
 //   crash    draws, waits for a key, then crashes (SIGSEGV)
+//   print    writes a few lines (glyphs among them) and ends without reading a key
 //   hangup   like keys, with a hangup handler that writes "HANDLER n" to the file in
 //            CONSOLE_DEMO_HANGUP_FILE
 // Options: --normal (normal screen), --tty (draw on /dev/tty), --block, --underline,
@@ -41,8 +42,8 @@ bool has_option(const std::string& name) {
 
 int demo() {
   if (g_args.empty()) {
-    std::cerr
-        << "usage: console_demo glyphs|keys|line|chooser N|child CMD|crash|hangup [options]\n";
+    std::cerr << "usage: console_demo glyphs|keys|line|chooser N|child CMD|crash|print|hangup "
+                 "[options]\n";
     return 2;
   }
   dos::TerminalOptions options;
@@ -134,6 +135,12 @@ int demo() {
     dos::run_command("", "/C " + g_args[1]);
     dos::write_line("BACK");
     dos::read_key();
+    return 0;
+  }
+  if (mode == "print") {
+    dos::write_line("PRINTED LINE 1");
+    dos::write_line("\xC9\xCD\xBB glyphs \x01\x03");
+    dos::write_text("NO LINE END");
     return 0;
   }
   if (mode == "crash") {
