@@ -86,10 +86,11 @@ void write_cd_file(const std::string& path, const std::string& line) {
 
 int areahop_main() {
   const std::string cd_file = cd_file_name();
-  // The help text stays on the normal screen. Without a hand-over file the directory
-  // goes to standard output, which is then no place to draw on.
+  // The help text is plain lines below the prompt. Without a hand-over file the
+  // directory goes to standard output, which is then no place to draw on.
   const bool help = dos::param_count() == 0;
-  dos::configure_terminal({.alternate_screen = !help, .tty_only = cd_file.empty()});
+  dos::configure_terminal(
+      {.alternate_screen = !help, .tty_only = cd_file.empty(), .line_output = help});
 
   if (help) show_area_help();
 

@@ -26,6 +26,7 @@
 #include "cp437.h"
 #include "dos_error.h"
 #include "key_decoder.h"
+#include "line_console.h"
 
 namespace dos {
 
@@ -367,41 +368,6 @@ static int hidden_top_rows() {
   return LINES >= kScreenRows || !g_options.alternate_screen ? 0 : 1;
 }
 
-// The text of the screen's rows, glyphs as UTF-8, each row without its trailing blanks
-// and ended with CR LF: from row 1 to the last row that holds a glyph, or the cursor's
-// row when output stopped in its middle.
-static std::string screen_as_lines(const ScreenState& screen) {
-  int last = screen.cursor_column > 1 ? screen.cursor_row : 0;
-  for (int r = kScreenRows; r > last; --r) {
-    bool blank = true;
-    for (const Cell& cell : screen.cells[r - 1]) blank = blank && cell.ch == ' ';
-    if (!blank) {
-      last = r;
-      break;
-    }
-  }
-  std::string text;
-  for (int r = 0; r < last; ++r) {
-    int end = kScreenColumns;
-    while (end > 0 && screen.cells[r][end - 1].ch == ' ') --end;
-    for (int c = 0; c < end; ++c) {
-      char32_t g = cp437_glyph(screen.cells[r][c].ch);
-      if (g < 0x80) {
-        text += static_cast<char>(g);
-      } else if (g < 0x800) {
-        text += static_cast<char>(0xC0 | (g >> 6));
-        text += static_cast<char>(0x80 | (g & 0x3F));
-      } else {
-        text += static_cast<char>(0xE0 | (g >> 12));
-        text += static_cast<char>(0x80 | ((g >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (g & 0x3F));
-      }
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
 void TerminalBackend::suspend() {
   resume_pending_ = false;
   if (!active_) return;
@@ -599,6 +565,13 @@ void configure_terminal(const TerminalOptions& options) {
 }
 
 std::unique_ptr<ConsoleBackend> make_terminal_backend() {
+  if (g_options.line_output) {
+    // Standard output when it may carry the text; the terminal itself when standard
+    // output is kept for something else, and standard error where there is none.
+    if (!g_options.tty_only) return make_line_backend(stdout, false, STDIN_FILENO);
+    if (std::FILE* tty = std::fopen("/dev/tty", "w")) return make_line_backend(tty, true, -1);
+    return make_line_backend(stderr, false, -1);
+  }
   return std::make_unique<TerminalBackend>();
 }
 

@@ -19,6 +19,10 @@ struct TerminalOptions {
   bool alternate_screen = true;
   // true: read and draw on /dev/tty, leaving standard input and output to the program.
   bool tty_only = false;
+  // true: the program only writes lines and ends (a help text): no terminal set-up;
+  // the lines go out at the terminal's cursor when the console is shut down, on
+  // standard output (on /dev/tty with tty_only). See line_console.h.
+  bool line_output = false;
   // A terminal device to use instead of /dev/tty or the standard streams (a pty in
   // the benchmarks); nullptr for none.
   const char* device = nullptr;

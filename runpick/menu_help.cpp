@@ -26,8 +26,10 @@ const std::vector<std::string>& menu_help_lines() {
 }
 
 void show_menu_help() {
-  // Line output meant to stay: the normal screen, not the alternate one.
-  if (!dos::console_active()) dos::configure_terminal({.alternate_screen = false});
+  // Line output meant to stay: plain lines at the terminal's cursor, below the prompt.
+  if (!dos::console_active()) {
+    dos::configure_terminal({.alternate_screen = false, .line_output = true});
+  }
   for (const std::string& line : menu_help_lines()) dos::write_line(line);
   // The console shows its cells at pauses and key waits: a pause of no length brings
   // the text to the terminal before the program ends.

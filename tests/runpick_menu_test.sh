@@ -116,10 +116,16 @@ else
   tmx_capture rp_noalt
 fi
 
-# The help text stays on the screen, exit 8.
-start rp_help "-h"
+# The help text comes out below what the terminal showed (nothing is cleared) and
+# stays, exit 8.
+tmx_start rp_help 80 25 "cd '$scratch' && echo before-the-help && '$BBS_BIN/runpick' -h; echo \"EXIT=\$?\""
 if tmx_wait_for rp_help 'EXIT=8' 10; then
-  tmx_capture rp_help | grep -qF 'RUNPICK drive:path\name /F:filename' || fail "help text not shown"
+  screen=$(tmx_capture rp_help)
+  grep -qF 'RUNPICK drive:path\name /F:filename' <<<"$screen" || fail "help text not shown"
+  grep -qx 'before-the-help' <<<"$screen" || fail "the help text cleared the screen"
+  [[ "$(grep -n -m1 'Program menu 1.1' <<<"$screen" | cut -d: -f1)" -gt \
+     "$(grep -n -m1 '^before-the-help$' <<<"$screen" | cut -d: -f1)" ]] 2>/dev/null ||
+    fail "the help text is not below the earlier output"
 else
   fail "help did not end with exit 8"
   tmx_capture rp_help
