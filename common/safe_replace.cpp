@@ -111,18 +111,29 @@ ReplaceResult replace_file(const std::string& host_target,
   if (exists && S_ISDIR(old.st_mode)) return ReplaceResult{kAccessDenied, std::strerror(EISDIR)};
   if (exists && read_only(target, old)) return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
   if (!exists && errno != ENOENT) return failure(errno, kPathNotFound);
+  const auto in_place = [&]() -> ReplaceResult {
+    if (!fill(target)) return ReplaceResult{kWriteError, "the new contents could not be written"};
+    // Only an ordinary file is flushed (opening a pipe again would wait for a writer).
+    if (S_ISREG(old.st_mode) && !fsync_path(target, O_RDONLY)) return failure(errno, kWriteError);
+    return ReplaceResult{};
+  };
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a pipe is written to, as DOS writes to NUL or PRN; a rename would put
+    // an ordinary file in the place of the node.
+    if (allow_in_place) return in_place();
+    return ReplaceResult{kAccessDenied, "not an ordinary file"};
+  }
 
-  std::string templ = dir + "/." + base_of(target) + ".XXXXXX";
+  // The temporary's name must fit where the target's does: a long name is shortened.
+  std::string templ = dir + "/." + base_of(target).substr(0, 200) + ".XXXXXX";
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
+    // The directory takes no new file, but the file itself may be rewritten.
     if (allow_in_place && exists && (err == EACCES || err == EPERM || err == EROFS)) {
-      // The directory takes no new file, but the file itself may be rewritten.
-      if (!fill(target)) return ReplaceResult{kWriteError, "the new contents could not be written"};
-      if (!fsync_path(target, O_RDONLY)) return failure(errno, kWriteError);
-      return ReplaceResult{};
+      return in_place();
     }
     if (err == ENOENT) return ReplaceResult{kPathNotFound, std::strerror(err)};
     return failure(err, kAccessDenied);
@@ -157,6 +168,9 @@ ReplaceResult replace_file(const std::string& host_target,
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
+    // A sticky directory (/tmp) lets no one replace another user's file, though the
+    // file itself may be writable for us.
+    if (allow_in_place && exists && (err == EACCES || err == EPERM)) return in_place();
     return failure(err, kAccessDenied);
   }
   fsync_dir(dir);

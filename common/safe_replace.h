@@ -18,9 +18,11 @@ struct ReplaceResult {
 
 // `host_target` is a host path (see to_host_path). `fill` receives the host path of
 // the temporary file and writes it completely (it may use TextFile on that path);
-// it returns false when it failed. When the directory takes no new file but the
-// target itself is writable and `allow_in_place` is set, the target is rewritten in
-// place through `fill` instead.
+// it returns false when it failed. When the directory takes no new file (or refuses
+// the rename, as a sticky one does for another user's file) but the target itself is
+// writable and `allow_in_place` is set, the target is rewritten in place through `fill`
+// instead. A target that is no ordinary file (a device, a pipe) is only ever written in
+// place: with `allow_in_place`, else it is refused (5).
 ReplaceResult replace_file(const std::string& host_target,
                            const std::function<bool(const std::string& temp_host_path)>& fill,
                            bool allow_in_place);

@@ -149,6 +149,81 @@ TEST_F(SafeReplaceTest, CommitReplacementKeepsModeAndRefusesAReadOnlyList) {
   EXPECT_EQ(commit_replacement("NONE.TMP", "OTHER.BBS").error, kFileNotFound);
 }
 
+TEST_F(SafeReplaceTest, ALongNameIsReplacedThroughAShorterTemporary) {
+  const std::string name(250, 'n');  // the longest names leave no room for ".XXXXXX"
+  testing::write_file(name, "old");
+  ReplaceResult r = replace_file(
+      name, [](const std::string& t) { return write_text(t, "new"); }, false);
+  EXPECT_EQ(r.error, 0) << r.reason;
+  EXPECT_EQ(testing::read_file(name), "new\r\n");
+  EXPECT_EQ(entries("."), std::set<std::string>{name});
+}
+
+TEST_F(SafeReplaceTest, ADeviceIsWrittenToNeverReplaced) {
+  ASSERT_EQ(::symlink("/dev/null", "NUL"), 0);
+  const auto fill = [](const std::string& t) { return write_text(t, "text"); };
+  EXPECT_EQ(replace_file("NUL", fill, false).error, kAccessDenied);
+  ReplaceResult r = replace_file("NUL", fill, true);
+  EXPECT_EQ(r.error, 0) << r.reason;
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is no longer a device";
+  EXPECT_EQ(entries("."), std::set<std::string>{"NUL"});
+
+  ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+  pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    ::alarm(10);  // a pipe replaced by a file would leave this reader waiting for ever
+    const std::string got = testing::read_file("PIPE");
+    ::_exit(got == "through\r\n" ? 0 : 1);
+  }
+  r = replace_file(
+      "PIPE", [](const std::string& t) { return write_text(t, "through"); }, true);
+  EXPECT_EQ(r.error, 0) << r.reason;
+  int status = 0;
+  ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader did not get the text";
+  ASSERT_EQ(::lstat("PIPE", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// In a sticky directory another user's writable file cannot be renamed over; it is
+// rewritten in place (the editor's save), or refused where no in-place write is wanted.
+TEST_F(SafeReplaceTest, InPlaceWhenAStickyDirectoryRefusesTheRename) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  ::mkdir("shared", 01777);
+  ::chmod("shared", 01777);
+  testing::write_file("shared/THEIRS.TXT", "old");
+  ::chmod("shared/THEIRS.TXT", 0666);
+  ASSERT_EQ(::chown("shared/THEIRS.TXT", 65533, 65533), 0);
+  ::chmod(dir_.path().c_str(), 0755);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    int code = 0;
+    ReplaceResult refused = replace_file(
+        "shared/THEIRS.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
+    if (refused.error != kAccessDenied) code |= 4;
+    if (testing::read_file("shared/THEIRS.TXT") != "old") code |= 8;
+    ReplaceResult in_place = replace_file(
+        "shared/THEIRS.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
+    if (in_place.error != 0) code |= 16;
+    if (testing::read_file("shared/THEIRS.TXT") != "y\r\n") code |= 32;
+    if (entries("shared") != std::set<std::string>{"THEIRS.TXT"}) code |= 64;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat st;
+  ASSERT_EQ(::stat("shared/THEIRS.TXT", &st), 0);
+  EXPECT_EQ(st.st_uid, 65533u) << "the file was handed to another owner";
+}
+
 // Directory permissions do not hold for root, so this runs as an ordinary user in a
 // child process when the tests run as root.
 TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
