@@ -74,7 +74,14 @@ struct WaitScope {
 
 std::string rescue_path_for(const std::string& file_name) {
   dos::HostPath host = dos::to_host_path(file_name);
-  return (host.error == 0 && !host.path.empty() ? host.path : file_name) + ".save";
+  std::string path = host.error == 0 && !host.path.empty() ? host.path : file_name;
+  // A name at the file system's limit of 255 bytes leaves no room for ".save": its end
+  // gives way, so the copy can still be written.
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  constexpr std::size_t kNameMax = 255;
+  if (path.size() - base + 5 > kNameMax) path.resize(base + kNameMax - 5);
+  return path + ".save";
 }
 
 void arm_rescue(const std::string& rescue_path) {

@@ -42,6 +42,13 @@ TEST(Rescue, EachEndSignalWaitsWhileTheOtherWritesTheCopy) {
   disarm_rescue();
 }
 
+TEST(Rescue, TheCopysNameFitsBesideALongName) {
+  EXPECT_EQ(rescue_path_for("dir/notes.txt"), "dir/notes.txt.save");
+  const std::string long_name(252, 'n');
+  EXPECT_EQ(rescue_path_for("dir/" + long_name), "dir/" + std::string(250, 'n') + ".save");
+  EXPECT_EQ(rescue_path_for(std::string(250, 'n')), std::string(250, 'n') + ".save");
+}
+
 TEST_F(EditorTest, NoRescueCopyOfASavedDocument) {
   con.keys("x");
   ext(kF2);
