@@ -16,7 +16,7 @@ run: build
 	sh scripts/demo.sh
 
 test:
-	@sh scripts/ensure-deps.sh
+	@sh scripts/ensure-deps.sh --test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBBS_SANITIZE=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)

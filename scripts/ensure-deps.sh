@@ -1,20 +1,46 @@
 #!/bin/sh
 # Checks that the Debian packages the build and the tests need are installed; installs
 # the missing ones with apt-get when run as root, otherwise prints the apt-get line.
+# With --test it also offers the packages some tests use where they are installed (the
+# zsh and fish functions of areahop, the manual pages): installed when run as root,
+# otherwise named, and those tests are skipped.
 set -e
 need="cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libncurses-dev tmux"
+optional=""
 [ "$1" = "--bench" ] && need="$need libbenchmark-dev gawk vim-nox file"
-missing=""
-for p in $need; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
+[ "$1" = "--test" ] && optional="zsh fish man-db groff-base"
+
+missing_of() {
+  out=""
+  for p in $1; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || out="$out $p"
+  done
+  echo "$out"
+}
+missing=$(missing_of "$need")
+extra=$(missing_of "$optional")
+[ -z "$missing$extra" ] && exit 0
 if [ "$(id -u)" = 0 ]; then
-  echo "Installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing
-else
+  apt-get update -qq || true
+  if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    apt-get install -y -qq --no-install-recommends $missing
+  fi
+  if [ -n "$extra" ]; then
+    echo "Installing for the tests:$extra"
+    apt-get install -y -qq --no-install-recommends $extra ||
+      echo "Could not install$extra; the tests that need them are skipped."
+  fi
+  exit 0
+fi
+if [ -n "$extra" ]; then
+  echo "Optional for the tests (skipped without them):"
+  echo "  sudo apt-get install -y$extra"
+fi
+if [ -n "$missing" ]; then
   echo "Missing Debian packages. Install them with:"
   echo "  sudo apt-get install -y$missing"
   exit 1
 fi
+exit 0
