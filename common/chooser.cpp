@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console.h"
+#include "scan_codes.h"
 
 namespace dos {
 
@@ -128,25 +129,25 @@ std::optional<int> choose_item(const ChooserStyle& style, int item_count,
     int key = read_key();
     if (key == 0) {
       switch (read_key()) {
-        case 72:  // Up
-        case 75:  // Left
+        case scan::kUp:
+        case scan::kLeft:
           step_up(state);
           break;
-        case 80:  // Down
-        case 77:  // Right
+        case scan::kDown:
+        case scan::kRight:
           step_down(state, item_count);
           break;
-        case 73:  // PgUp
+        case scan::kPgUp:
           for (int i = 0; i < state.page_rows; ++i) step_up(state);
           break;
-        case 81:  // PgDn
+        case scan::kPgDn:
           for (int i = 0; i < state.page_rows; ++i) step_down(state, item_count);
           break;
-        case 71:  // Home
+        case scan::kHome:
           state.top_item = 1;
           state.highlight_row = 1;
           break;
-        case 79:  // End: the last item on the bottom row
+        case scan::kEnd:  // the last item on the bottom row
           state.top_item = item_count + 1 - state.page_rows;
           state.highlight_row = state.page_rows;
           break;

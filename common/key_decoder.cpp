@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "scan_codes.h"
 
 namespace dos {
 
@@ -19,26 +20,7 @@ int ext(int scan) {
   return kExtendedKey + scan;
 }
 
-// Scan codes of the keys the terminals send as sequences.
-enum Scan : int {
-  kF1 = 59,  // F1..F10 are 59..68
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kCtrlLeft = 115,
-  kCtrlRight = 116,
-  kCtrlEnd = 117,
-  kCtrlPgDn = 118,
-  kCtrlHome = 119,
-  kCtrlPgUp = 132,
-};
+using namespace scan;
 
 // The key of a final letter (CSI A, SS3 P ...), with `ctrl` for the Ctrl modifier.
 int letter_key(char final, bool ctrl) {

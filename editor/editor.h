@@ -4,26 +4,12 @@
 
 #include <string>
 
+#include "scan_codes.h"
+
 namespace editor {
 
-// Scan codes of the extended keys the editor knows.
-enum Scan : int {
-  kAltX = 45,
-  kF2 = 60,
-  kF6 = 64,
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kCtrlPgDn = 118,
-  kCtrlPgUp = 132,
-};
+// The extended keys by name (kUp, kF2, kAltX, ...).
+using namespace dos::scan;
 
 // The program: one parameter edits that file; otherwise the "Editor" message box.
 int editor_main();
