@@ -1,8 +1,10 @@
 #include "safe_replace.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,18 +161,31 @@ TEST_F(SafeReplaceTest, ALongNameIsReplacedThroughAShorterTemporary) {
   EXPECT_EQ(entries("."), std::set<std::string>{name});
 }
 
-TEST_F(SafeReplaceTest, ADeviceIsWrittenToNeverReplaced) {
-  ASSERT_EQ(::symlink("/dev/null", "NUL"), 0);
+TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
   const auto fill = [](const std::string& t) { return write_text(t, "text"); };
-  EXPECT_EQ(replace_file("NUL", fill, false).error, kAccessDenied);
-  ReplaceResult r = replace_file("NUL", fill, true);
-  EXPECT_EQ(r.error, 0) << r.reason;
   struct stat st;
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is no longer a device";
-  EXPECT_EQ(entries("."), std::set<std::string>{"NUL"});
+  // A null device of the test's own (never the system's: a fault here would replace it).
+  bool have_device = ::mknod("NUL", S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (have_device) {  // a nodev mount makes the node but opens no device
+    const int fd = ::open("NUL", O_WRONLY | O_CLOEXEC);
+    have_device = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  }
+  if (have_device) {
+    ASSERT_EQ(::symlink("NUL", "LINK"), 0);
+    EXPECT_EQ(replace_file("LINK", fill, false).error, kAccessDenied);
+    ReplaceResult r = replace_file("LINK", fill, true);
+    EXPECT_EQ(r.error, 0) << r.reason;
+    ASSERT_EQ(::lstat("NUL", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device became a file";
+    EXPECT_EQ(entries("."), (std::set<std::string>{"LINK", "NUL"}));
+  }
+  ::unlink("LINK");
+  ::unlink("NUL");
 
+  ReplaceResult r;
   ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
+  EXPECT_EQ(replace_file("PIPE", fill, false).error, kAccessDenied);
   pid_t reader = ::fork();
   ASSERT_GE(reader, 0);
   if (reader == 0) {
