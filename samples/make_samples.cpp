@@ -349,18 +349,25 @@ Bytes areas_lst() {
 // ---------------------------------------------------------------------------------------
 // The demo menu. Title lines begin in column 1, the commands below them with blanks; the
 // commands are shell commands run by /bin/sh. BBS_DEMO names the demo directory.
+//
+// Each entry that brings the menu back leaves the marker .again as its first command, so
+// the menu returns also when Ctrl-C cuts the entry short; Quit leaves none.
 
 Bytes vc_mnu() {
+  const Bytes again = "    : > \"$BBS_DEMO/.again\"";
   const Bytes pause = "    sh \"$BBS_DEMO/PAUSE.SH\"";
   std::vector<Bytes> l = {
       "; bbstools demo menu: every entry runs one of the programs on the sample files.",
+      "; The first command of an entry asks the demo for the menu again; the last one waits.",
       "E: editor on a code-page-437 text (Esc saves and leaves)",
+      again,
       "    cd D/FILES/TEXTS",
       "    editor WELCOME.TXT",
       "    echo 'The last bytes of WELCOME.TXT: CR LF between lines, Ctrl-Z (032) at the end'",
       "    tail -c 40 WELCOME.TXT | od -An -c",
       pause,
       "D: describe the sample modules and drawings (FILE_ID.DIZ)",
+      again,
       "    cd D/FILES/MUSIC",
       "    for f in FUNKY.MOD ZEROES.MOD SPACE.XM CHIP.S3M; do describe $f; printf '%-11s "
       "FILE_ID.DIZ: ' $f; cat FILE_ID.DIZ; echo; done",
@@ -369,23 +376,28 @@ Bytes vc_mnu() {
       "cat FILE_ID.DIZ; echo; done",
       pause,
       "U: describe alone: its banner and the help behind its image",
+      again,
       "    describe",
       pause,
       "F: describe the file given with /F: (describe !.!)",
+      again,
       "    describe !.!",
       "    echo 'FILE_ID.DIZ:'; cat FILE_ID.DIZ; echo",
       pause,
       "T: toplist /Ts: the top ten of the utilities area",
+      again,
       "    cd D/FILES/UTIL",
       "    toplist /Ts",
       "    echo '--- FILES.TOP'; iconv -f CP437 -t UTF-8 FILES.TOP",
       pause,
       "M: toplist @AREAS.LST: every area on drive D:",
+      again,
       "    toplist @AREAS.LST | iconv -f CP437 -t UTF-8",
       "    echo '--- D:\\FILES\\MUSIC\\FILES.TOP'; iconv -f CP437 -t UTF-8 "
       "D/FILES/MUSIC/FILES.TOP",
       pause,
       "H: hop between the file areas (areahop in bash)",
+      again,
       "    bash --rcfile \"$BBS_DEMO/HOP.RC\" -i",
       pause,
       "Q: Quit the demo",
@@ -394,12 +406,10 @@ Bytes vc_mnu() {
   return crlf_lines(l);
 }
 
-// Ends an entry: waits for Enter so that the output can be read, clears the screen and
-// tells the demo script to show the menu again.
+// Ends an entry: waits for Enter so that the output can be read and clears the screen.
 Bytes pause_sh() {
   return "#!/bin/sh\n"
-         "# Ends a demo menu entry: waits for Enter, clears the screen, asks for the menu.\n"
-         ": > \"${BBS_DEMO:-.}/.again\"\n"
+         "# Ends a demo menu entry: waits for Enter, then clears the screen for the menu.\n"
          "printf '\\n-- press Enter to return to the menu -- '\n"
          "read dummy\n"
          "clear 2>/dev/null || printf '\\033[H\\033[2J'\n";

@@ -94,10 +94,16 @@ export PATH DOS_DRIVE_D BBS_DEMO BBS_AREAHOP_BASH
 unset COMSPEC
 
 cd "$scratch"
+# Job control runs each menu in its own process group in the terminal's foreground, so
+# Ctrl-C in an entry reaches that entry's programs alone, not this script or make, and
+# the menu comes back. Ctrl-C in the menu itself ends runpick (255) and the demo.
+# Ctrl-Z is ignored: a stopped menu would have no shell to be continued from.
+trap '' TSTP
+set -m 2>/dev/null || :
 while :; do
   rm -f .again
   runpick /F:D/FILES/MUSIC/SPACE.XM VC.MNU || break
-  # An entry that ends with its pause asks for the menu again; Esc and Quit end here.
+  # Every entry but Quit first asks for the menu again; Esc and Quit end here.
   [ -e .again ] || break
 done
 rm -f .again

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The demo of `make run`, walked through in a real terminal (tmux): the runpick menu,
 # the editor entry, the describe entries, toplist's top ten, and hopping between the
-# file areas with the areahop bash function, back to the menu after each; Esc ends it.
+# file areas with the areahop bash function, back to the menu after each, also after
+# Ctrl-C in an entry; Esc ends it.
 # Without a terminal the demo only prints its plan.
 set -u
 src=$BBS_SOURCE
@@ -88,8 +89,18 @@ menu_again describe
 pick 4
 if wait_for "press Enter to return to the menu" 20; then
   printf '[00] XM: Space Walk' | cmp -s - "$demo/FILE_ID.DIZ" || fail "describe !.! wrote the wrong FILE_ID.DIZ"
+  # Ctrl-Z stops nothing in the demo: the pause still takes its Enter.
+  send C-z
 fi
-menu_again "describe !.!"
+menu_again "describe !.! (after Ctrl-Z)"
+
+# U: describe's banner, cut short with Ctrl-C: that ends the entry's programs alone, and
+# the menu comes back.
+pick 3
+if wait_for "DiZ Maker" 10; then
+  send C-c
+  wait_for "Program menu" 10 || fail "Ctrl-C in an entry did not bring the menu back"
+fi
 
 # T: toplist /Ts on the utilities area, FILES.TOP shown in UTF-8.
 pick 5

@@ -15,6 +15,16 @@ if [ "$have_man" = 0 ] && [ "$have_groff" = 0 ]; then
   exit 0
 fi
 
+# The exit statuses each program really ends with (the tests of the programs show them);
+# its page lists every one under EXIT STATUS. Every program ends with 255 after Ctrl-C.
+declare -A statuses=(
+  [editor]="0 1 255"
+  [describe]="0 1 5 8 255"
+  [runpick]="0 1 8 255"
+  [areahop]="0 1 8 255"
+  [toplist]="0 8 255"
+)
+
 for prog in editor describe runpick areahop toplist; do
   page=$src/man/$prog.1
   if [ ! -f "$page" ]; then
@@ -41,6 +51,24 @@ for prog in editor describe runpick areahop toplist; do
       # Counted in characters: awk may count bytes, and the box glyphs take three.
       long=$(printf '%s\n' "$text" | LC_ALL=C.UTF-8 perl -CS -ne 'chomp; if (length > 80) { print; exit }')
       [ -z "$long" ] || fail "$prog.1 ($loc) has a line over 80 columns: $long"
+      exits=$(printf '%s\n' "$text" | awk '/^EXIT STATUS$/ { f = 1; next } /^[A-Z]/ { f = 0 }
+        f && /^       [0-9]+ / { print $1 }')
+      for code in ${statuses[$prog]}; do
+        printf '%s\n' "$exits" | grep -qx "$code" || fail "$prog.1 ($loc): EXIT STATUS does not list $code"
+      done
+      # Each command of EXAMPLES (a bold source line) stands whole on one rendered line,
+      # so that it can be copied; a wrapped one would break the command.
+      if [ "$have_groff" = 1 ]; then
+        dev=utf8
+        [ "$loc" = C ] && dev=ascii
+        while IFS= read -r cmd; do
+          whole=$(printf '.TH X 1\n.SH E\n%s\n' "$cmd" | LC_ALL=$loc groff -man -T$dev -rLL=400n -P-cbou \
+            2>/dev/null | grep -v '^ *$' | sed -n '3p' | sed 's/^ *//')
+          [ -n "$whole" ] || continue
+          printf '%s\n' "$text" | grep -qF -- "$whole" ||
+            fail "$prog.1 ($loc): the example '$whole' does not stand on one line"
+        done < <(awk '/^\.SH EXAMPLES/ { f = 1; next } /^\.SH/ { f = 0 } f && /^\.B / { print }' "$page")
+      fi
     done
   fi
 done
