@@ -350,9 +350,32 @@ void TerminalBackend::start() {
   g_in_curses = 1;
 }
 
+// While a child has the terminal, Ctrl-Z stops the child and us with it, and fg goes on
+// with both. ncurses' own handler would take the terminal back into our mode (and onto
+// the alternate screen) under the running child, so for that time the stop is the plain
+// one; an ignored stop (a caller's choice) stays ignored.
+static struct sigaction g_saved_tstp;
+static bool g_tstp_saved = false;
+
+static void plain_stop_while_away() {
+  struct sigaction now {};
+  if (g_tstp_saved || ::sigaction(SIGTSTP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  g_tstp_saved = ::sigaction(SIGTSTP, &plain, &g_saved_tstp) == 0;
+}
+
+static void own_stop_again() {
+  if (!g_tstp_saved) return;
+  ::sigaction(SIGTSTP, &g_saved_tstp, nullptr);
+  g_tstp_saved = false;
+}
+
 void TerminalBackend::ensure_active() {
   if (resume_pending_) {
     resume_pending_ = false;
+    own_stop_again();
     reset_prog_mode();
     clearok(curscr, TRUE);
     shown_valid_ = false;
@@ -376,6 +399,7 @@ void TerminalBackend::suspend() {
   curs_set(1);
   endwin();
   g_in_curses = 0;
+  plain_stop_while_away();
   if (!g_options.alternate_screen && have_last_ && too_small_) {
     // The terminal was too small to show the screen, so the resize message is all it
     // shows. What the program leaves on the normal screen (a help text, the usage

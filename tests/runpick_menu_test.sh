@@ -84,6 +84,35 @@ else
   fail "menu not shown for Esc"
 fi
 
+# Ctrl-Z while an entry's command waits for a line stops the job, and fg goes on with
+# it in the terminal's normal mode: the line typed afterwards reaches the command.
+mkdir -p "$scratch/stop"
+printf '%s\r\n' 'Read a line' '    read x; echo "got-$x" > read.out' > "$scratch/stop/VC.MNU"
+tmx_start rp_stop 80 25 "cd '$scratch/stop' && '$BBS_BIN/runpick'"
+if tmx_wait_for rp_stop 'Read a line' 10; then
+  tmx_send rp_stop Enter
+  sleep 0.5
+  tmx_send rp_stop C-z
+  if tmx_wait_for rp_stop 'Stopped' 10; then
+    tmx_send rp_stop -l 'fg'
+    tmx_send rp_stop Enter
+    sleep 0.5
+    tmx_send rp_stop -l 'abc'
+    tmx_send rp_stop Enter
+    for _ in $(seq 1 50); do
+      [[ -s "$scratch/stop/read.out" ]] && break
+      sleep 0.1
+    done
+    [[ "$(cat "$scratch/stop/read.out" 2>/dev/null)" == "got-abc" ]] ||
+      fail "after Ctrl-Z and fg the command did not get its line"
+  else
+    fail "Ctrl-Z did not stop the job"
+    tmx_capture rp_stop
+  fi
+else
+  fail "menu not shown for the stop case"
+fi
+
 # A menu kept beside the installed program is found from any directory that holds none.
 mkdir -p "$scratch/inst" "$scratch/empty"
 cp "$BBS_BIN/runpick" "$scratch/inst/runpick"

@@ -48,7 +48,7 @@ trap tmx_cleanup EXIT
 tmx_start() {
   local name=$1 cols=$2 rows=$3 cmd=$4
   tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
-    "env PS1='$ ' PROMPT_COMMAND= ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" || return 1
+    "env PS1='$ ' PROMPT_COMMAND= HISTFILE=/dev/null ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" || return 1
   tmx set-option -t "$name" -g status off >/dev/null 2>&1
   tmx resize-window -t "$name" -x "$cols" -y "$rows" >/dev/null 2>&1
   # Wait for the prompt before typing.
