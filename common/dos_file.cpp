@@ -78,7 +78,17 @@ int open_translated(const std::string& name, int flags, std::string* host_out) {
   return fd;
 }
 
-// Writes all of `size` bytes; false with errno set on failure.
+// Reads up to `size` bytes; -1 with errno set on failure.
+ssize_t read_some(int fd, char* data, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace
+
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -95,17 +105,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
   }
   return true;
 }
-
-// Reads up to `size` bytes; -1 with errno set on failure.
-ssize_t read_some(int fd, char* data, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::read(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------
 // TextFile

@@ -89,4 +89,8 @@ void delete_file(const std::string& name);
 // DOS an existing `to` is not replaced (5), except by a change of case of the same file.
 void rename_file(const std::string& from, const std::string& to);
 
+// Writes all of `size` bytes to `fd`, going on after an interrupted write; false with
+// errno set on a failure (ENOSPC for a write that takes nothing). Async-signal-safe.
+bool write_all(int fd, const char* data, std::size_t size);
+
 }  // namespace dos

@@ -7,29 +7,13 @@
 #include <cerrno>
 
 #include "dos_error.h"
+#include "dos_file.h"
 #include "dos_path.h"
 
 namespace describe {
 namespace {
 
 constexpr std::size_t kFlushSize = 64 * 1024;
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -38,7 +22,7 @@ DescriptionFile::~DescriptionFile() {
   if (!failed_) {
     const off_t length = ::lseek(fd_, 0, SEEK_CUR);
     const off_t written = length + static_cast<off_t>(buffer_.size());
-    if (write_all(fd_, buffer_.data(), buffer_.size()) && length >= 0 && regular_ &&
+    if (dos::write_all(fd_, buffer_.data(), buffer_.size()) && length >= 0 && regular_ &&
         written < old_size_) {
       [[maybe_unused]] int rc = ::ftruncate(fd_, written);
     }
@@ -91,7 +75,7 @@ void DescriptionFile::create(const std::string& desc_name, const std::string& in
 
 bool DescriptionFile::flush() {
   if (buffer_.empty()) return true;
-  if (!write_all(fd_, buffer_.data(), buffer_.size())) {
+  if (!dos::write_all(fd_, buffer_.data(), buffer_.size())) {
     failed_ = true;
     dos::report_io_error(dos::dos_code_from_errno(errno, dos::kWriteError), "write " + name_);
     return false;
@@ -117,7 +101,7 @@ void DescriptionFile::close() {
   }
   const std::string place = "close " + name_;
   int err = 0;
-  if (!write_all(fd_, buffer_.data(), buffer_.size())) err = errno;
+  if (!dos::write_all(fd_, buffer_.data(), buffer_.size())) err = errno;
   buffer_.clear();
   if (err == 0 && regular_) {
     // Cut what is left of the former content; a file no longer than the new one has

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "dos_file.h"
 #include "dos_path.h"
 #include "line_list.h"
 
@@ -22,20 +23,6 @@ volatile std::sig_atomic_t g_written = 0;  // the copy has been written
 volatile std::sig_atomic_t g_armed = 0;
 struct sigaction g_console_hup {};
 struct sigaction g_console_term {};
-
-// Writes all of `data` to `fd`; false on a failure.
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void write_once() {
   if (state.modified && g_written == 0 && write_rescue_copy()) g_written = 1;
@@ -131,7 +118,7 @@ bool write_rescue_copy() {
   bool ok = true;
   for (const line_record* line = state.first_line; ok && line != nullptr; line = line->next) {
     if (used + kLineCapacity + 2 > sizeof buffer) {
-      ok = write_all(fd, buffer, used);
+      ok = dos::write_all(fd, buffer, used);
       used = 0;
     }
     std::memcpy(buffer + used, line->text, line->length);
@@ -143,7 +130,7 @@ bool write_rescue_copy() {
       buffer[used++] = '\x1a';
     }
   }
-  if (ok) ok = write_all(fd, buffer, used);
+  if (ok) ok = dos::write_all(fd, buffer, used);
   if (ok) ok = ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   return ok;
