@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <vector>
 
+#include "dos_file.h"
 #include "dos_find.h"
 #include "dos_path.h"
 
@@ -58,19 +60,15 @@ std::string batch_file(const std::string& word) {
 
 // A batch file is a DOS text file: its lines end with CR LF and a Ctrl-Z may end it.
 // The shell would take the CR as part of each command, so it gets the text with the
-// line ends made its own. False when the file is too large to pass as one argument
-// (the shell then reads the file itself).
+// line ends made its own. False when the file cannot be read.
 bool batch_script(const std::string& host, std::string* script) {
-  constexpr std::size_t kLargest = 100 * 1024;
   std::FILE* f = std::fopen(host.c_str(), "rb");
   if (f == nullptr) return false;
   std::string text;
   char buf[4096];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kLargest)
-    text.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
-  if (text.size() > kLargest) return false;
   std::size_t ctrl_z = text.find('\x1a');
   if (ctrl_z != std::string::npos) text.resize(ctrl_z);
   script->clear();
@@ -81,9 +79,31 @@ bool batch_script(const std::string& host, std::string* script) {
   return true;
 }
 
+// A script too long for one argument of the shell's command line (Linux takes 128 KiB)
+// goes to a private temporary file, which the shell reads with "."; its name goes to
+// `temp`, for the caller to remove once the child has ended. False when it cannot be
+// written.
+bool script_file(const std::string& script, std::string* temp) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string templ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/batch.XXXXXX";
+  std::vector<char> name(templ.begin(), templ.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = write_all(fd, script.data(), script.size());
+  ::close(fd);
+  if (!ok) {
+    ::unlink(name.data());
+    return false;
+  }
+  *temp = name.data();
+  return true;
+}
+
 // The argument vector for the child. With a command interpreter the tail goes to it
 // split at blanks; without one the command after "/C" goes to /bin/sh.
-std::vector<std::string> child_arguments(const std::string& program, const std::string& tail) {
+std::vector<std::string> child_arguments(const std::string& program, const std::string& tail,
+                                         std::string* temp) {
   std::vector<std::string> args;
   std::size_t start = 0;
   while (start < program.size() && is_blank(program[start])) ++start;
@@ -117,8 +137,15 @@ std::vector<std::string> child_arguments(const std::string& program, const std::
     std::string script;
     if (batch_script(batch, &script)) {
       // "$0" is the batch file, "$1".. the words after its name.
+      constexpr std::size_t kLargestArgument = 100 * 1024;
       args.push_back("-c");
-      args.push_back(script);
+      if (script.size() <= kLargestArgument) {
+        args.push_back(script);
+      } else if (script_file(script, temp)) {
+        args.push_back(". " + sh_quote_if_needed(*temp));
+      } else {
+        args.pop_back();  // the shell reads the file itself, CRs and all
+      }
     }
     args.push_back(batch);
     args.insert(args.end(), words.begin() + 1, words.end());
@@ -160,7 +187,8 @@ int last_command_exit() {
 
 void run_command(const std::string& program, const std::string& tail) {
   g_last_exit = -1;
-  std::vector<std::string> args = child_arguments(program, tail);
+  std::string temp_script;
+  std::vector<std::string> args = child_arguments(program, tail, &temp_script);
   if (args.empty()) return;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -214,6 +242,7 @@ void run_command(const std::string& program, const std::string& tail) {
   }
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  if (!temp_script.empty()) ::unlink(temp_script.c_str());
   if (g_after_child != nullptr) g_after_child();
 }
 
