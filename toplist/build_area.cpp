@@ -1,5 +1,7 @@
 #include "build_area.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "dos_env.h"
@@ -36,6 +38,22 @@ void write_block(ListWriter& top, const top_table& table, std::string_view line_
   top.write_line(block_closing());
 }
 
+// True when `name` exists and is the file open as `fd`: the list under a second name,
+// or a link to it. Creating such a file would empty the list itself.
+bool is_open_file(int fd, const char* name) {
+  struct stat opened;
+  struct stat named;
+  return fd >= 0 && ::fstat(fd, &opened) == 0 && ::stat(name, &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// FILES.TOP and FILES.TMP are written while the list is read: neither may be the list.
+void refuse_list_as(const ListReader& list, const char* name) {
+  if (is_open_file(list.fd(), name)) {
+    dos::fatal_error(dos::kAccessDenied, std::string("create ") + name);
+  }
+}
+
 void copy_block(ListWriter& temp) {
   ListReader top(kTopBufferSize);
   top.open(kTopName, kTopName);
@@ -59,6 +77,7 @@ void build_area(std::string_view line_prefix) {
 
   ListReader list;
   list.open(list_path, list_name);
+  refuse_list_as(list, kTopName);
   ListWriter top;
   top.create(kTopName, kTopName);
 
@@ -73,6 +92,7 @@ void build_area(std::string_view line_prefix) {
 
   const ListReader::Identity scanned = list.identity();
   list.open(list_path, list_name);
+  refuse_list_as(list, kTempName);
   ListWriter temp;
   temp.create(kTempName, kTempName, /*follow_links=*/false);
   // A list that changed since the scan goes through line by line from its start.

@@ -231,5 +231,50 @@ TEST_F(BuildArea, ReadOnlyListStaysAndTheCompleteTempIsLeft) {
             "A.ZIP        [04] a\r\n" + expected_block(ranked("", {"A.ZIP        [04] a"}), 1, 4));
 }
 
+TEST_F(BuildArea, FilesTopOrTmpThatIsTheListItselfIsRefused) {
+  // Each case puts the list, or a file that must keep its bytes, behind FILES.TOP or
+  // FILES.TMP; writing that name would empty the list or write into the other file.
+  struct Case {
+    const char* what;
+    void (*make)();
+    const char* place;
+  };
+  const Case cases[] = {
+      {"FILES.TOP a link to the list", [] { ASSERT_EQ(::symlink("FILES.BBS", "FILES.TOP"), 0); },
+       "create FILES.TOP"},
+      {"FILES.TOP a second name of the list",
+       [] { ASSERT_EQ(::link("FILES.BBS", "FILES.TOP"), 0); }, "create FILES.TOP"},
+      {"FILES.TMP a second name of the list",
+       [] { ASSERT_EQ(::link("FILES.BBS", "FILES.TMP"), 0); }, "create FILES.TMP"},
+      {"the list a link to FILES.TMP",
+       [] {
+         ASSERT_EQ(::rename("FILES.BBS", "FILES.TMP"), 0);
+         ASSERT_EQ(::symlink("FILES.TMP", "FILES.BBS"), 0);
+       },
+       "create FILES.TMP"},
+      {"FILES.TMP a second name of another file",
+       [] { ASSERT_EQ(::link("VICTIM", "FILES.TMP"), 0); }, "create FILES.TMP"},
+  };
+  const std::string list = "A.ZIP        [04] a\r\n \xC9\xCD[ToP]\xCD\r\nB.ZIP        [05] b\r\n";
+  for (const Case& c : cases) {
+    for (const char* name : {"FILES.BBS", "FILES.TOP", "FILES.TMP", "VICTIM"}) ::unlink(name);
+    write_file("FILES.BBS", list);
+    write_file("VICTIM", "keep me");
+    c.make();
+    ::testing::internal::CaptureStderr();
+    try {
+      build_area("");
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const dos::ProgramExit& e) {
+      EXPECT_EQ(e.code, 5) << c.what;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("Runtime error 5 at ") + c.place + ".\n")
+        << c.what;
+    EXPECT_EQ(read_file("FILES.BBS"), list) << c.what;
+    EXPECT_EQ(read_file("VICTIM"), "keep me") << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace toplist

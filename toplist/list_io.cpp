@@ -254,6 +254,14 @@ void ListWriter::create(const std::string& host_path, const std::string& dos_nam
     dos::report_io_error(dos::kAccessDenied, "create " + name_);
     return;
   }
+  // Nor is a temporary file written into a second name of another file (a hard link),
+  // or into a device or pipe, which the rename would then put in the list's place.
+  if (!follow_links && ::lstat(host_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+      (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+    failed_ = true;
+    dos::report_io_error(dos::kAccessDenied, "create " + name_);
+    return;
+  }
   fd_ = ::open(host_path.c_str(),
                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW), 0666);
   if (fd_ < 0) {

@@ -102,7 +102,8 @@ class ListWriter {
   // Creates the host file or empties it. An existing file without write permission
   // is read-only and not emptied (error 5), whoever runs the program.
   // `follow_links` false: a symbolic link in the file's place is refused (error 5), so a
-  // temporary file never writes through a link that someone left there.
+  // temporary file never writes through a link that someone left there; so are a hard
+  // link (a file with a second name) and anything that is no ordinary file.
   void create(const std::string& host_path, const std::string& dos_name, bool follow_links = true);
   bool is_open() const { return fd_ >= 0; }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <string>
 
 #include "build_area.h"
 #include "dos_env.h"
@@ -55,13 +57,20 @@ void show_help() {
   out_line("toplist 1.0 from bbstools: free software, use it at your own risk");
 }
 
-void visit_directory(const std::string& line, std::string_view line_prefix) {
-  out_text("Dir: " + line + "\r");
+// Directory lines are read up to this length; no host path is longer.
+constexpr std::size_t kDirectoryLineLimit = std::size_t{1} << 20;
+
+// `line` is the whole directory line: it is shown cut to 255 characters, as a short
+// string holds it, but changed to uncut, since a cut path can name another directory
+// (the parent of the one listed). `cut` says that the read cut the line itself: the
+// directory it names is not known, so it is not found.
+void visit_directory(const std::string& line, bool cut, std::string_view line_prefix) {
+  out_text("Dir: " + line.substr(0, 255) + "\r");
   // The drive and its root first, then the whole path; one test for both changes.
   dos::change_dir_error();
   dos::change_dir(line.substr(0, 3));
-  dos::change_dir(line);
-  if (dos::change_dir_error() != 0) {
+  if (!cut) dos::change_dir(line);
+  if (dos::change_dir_error() != 0 || cut) {
     out_line("");
     out_line("Dir not found");
     return;
@@ -76,15 +85,18 @@ void run_multiple(const std::string& parameter) {
   list.open_read(parameter.substr(1));  // an empty name reads standard input
   for (;;) {
     // A lone LF ends a directory line too: no DOS path holds one, and a list written on
-    // Linux (or piped in) has no CRs. Each piece keeps its first 255 characters.
-    const std::string text = list.read_line(std::size_t{1} << 20);
+    // Linux (or piped in) has no CRs. A text longer than the limit was cut: so was its
+    // last piece.
+    const std::string text = list.read_line(kDirectoryLineLimit + 1);
     const bool last = list.at_eof();
+    const bool text_cut = text.size() > kDirectoryLineLimit;
     for (std::size_t start = 0;;) {
       const std::size_t lf = text.find('\n', start);
       const std::string line =
-          text.substr(start, lf == std::string::npos ? std::string::npos : lf - start)
-              .substr(0, 255);
-      if (is_directory_line(line)) visit_directory(line, line_prefix);
+          text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+      if (is_directory_line(line)) {
+        visit_directory(line, text_cut && lf == std::string::npos, line_prefix);
+      }
       if (lf == std::string::npos) break;
       start = lf + 1;
     }

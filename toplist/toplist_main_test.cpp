@@ -147,6 +147,45 @@ TEST_F(ToplistMain, MultipleModeWorksThroughTheDirectoryLines) {
   EXPECT_EQ(dos::current_host_dir() + "/", games);
 }
 
+TEST_F(ToplistMain, LongDirectoryLineIsChangedToUncut) {
+  // The first 255 characters of the line name its parent, which holds a list too; only
+  // the directory that the whole line names is worked on.
+  ASSERT_EQ(::setenv("DOS_DRIVE_X", dir_.path().c_str(), 1), 0);
+  const std::string parent = "P" + std::string(251, 'd');
+  ASSERT_EQ(::mkdir(parent.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((parent + "/SUB").c_str(), 0755), 0);
+  const std::string parent_list = "P.ZIP        [05] parent\r\n";
+  write_file(parent + "/FILES.BBS", parent_list);
+  write_file(parent + "/SUB/FILES.BBS", std::string(kEntry) + "\r\n");
+  const std::string line = "X:\\" + parent + "\\SUB";
+  ASSERT_EQ(line.substr(0, 255), "X:\\" + parent);
+  write_file("DIRS.LST", line + "\r\n");
+  EXPECT_EQ(run("@" + dir_.path() + "/DIRS.LST"), 0);
+  // The text shown keeps its cut.
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @" + dir_.path() +
+                         "/DIRS.LST\r\nDir: " + line.substr(0, 255) + "\r");
+  EXPECT_EQ(read_file(dir_.path() + "/" + parent + "/SUB/FILES.TOP"),
+            expected_block(ranked("", {kEntry}), 1, 4));
+  EXPECT_FALSE(exists(dir_.path() + "/" + parent + "/FILES.TOP"));
+  EXPECT_EQ(read_file(dir_.path() + "/" + parent + "/FILES.BBS"), parent_list);
+}
+
+TEST_F(ToplistMain, DirectoryLineCutByTheReadIsNotFound) {
+  // A text of more than a mebibyte is read cut: behind its last LF stands "X:\\ABC", of
+  // which the read keeps less. Neither A nor AB is the directory listed.
+  ASSERT_EQ(::setenv("DOS_DRIVE_X", dir_.path().c_str(), 1), 0);
+  for (const char* area : {"A", "AB"}) {
+    ASSERT_EQ(::mkdir(area, 0755), 0);
+    write_file(std::string(area) + "/FILES.BBS", std::string(kEntry) + "\r\n");
+  }
+  const std::size_t limit = std::size_t{1} << 20;
+  write_file("DIRS.LST", std::string(limit - 5, 'j') + "\nX:\\ABC\r\n");
+  EXPECT_EQ(run("@DIRS.LST"), 0);
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @DIRS.LST\r\nDir: X:\\AB\r\r\nDir not found\r\n");
+  EXPECT_FALSE(exists(dir_.path() + "/A/FILES.TOP"));
+  EXPECT_FALSE(exists(dir_.path() + "/AB/FILES.TOP"));
+}
+
 TEST_F(ToplistMain, MissingDirectoryListIsFatal) {
   EXPECT_EQ(run("@NOLIST.LST"), 2);
   EXPECT_EQ(output_, "Multiple mode \xF0 file: @NOLIST.LST\r\n");
