@@ -16,19 +16,19 @@ bool interpreter_named(const std::string& comspec) {
 
 bool write_batch(const std::string& menu_file, const std::string& title,
                  const MacroValues& values) {
-  dos::TextFile menu;
-  menu.open_read(menu_file);
+  MenuReader menu;
+  menu.open(menu_file);
   bool found = false;
-  while (!found && !menu.at_eof()) found = menu.read_line(kMenuLineCapacity) == title;
-  const bool made = found && !menu.at_eof();
+  while (!found && !menu.at_end()) found = menu.next() == title;
+  const bool made = found && !menu.at_end();
   if (made) {
     BatchFile batch;
     batch.create(kBatchFileName);
     BlockRule block;
     bool at_end = false;
     do {
-      const std::string line = menu.read_line(kMenuLineCapacity);
-      at_end = menu.at_eof();
+      const std::string line = menu.next();
+      at_end = menu.at_end();
       if (!block.takes(line)) break;
       batch.write_line(expand_command(line, values));
     } while (!at_end);

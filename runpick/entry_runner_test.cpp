@@ -102,6 +102,37 @@ TEST_F(EntryRunnerTest, WriteBatchCopiesTheBlockOfTheFirstEqualTitle) {
   }
 }
 
+TEST_F(EntryRunnerTest, WriteBatchReadsAMenuWithLfLineEnds) {
+  write_file("NC.MNU",
+             "Tools\n"
+             "    cd /tools\n"
+             "\n"
+             "\ttc\n"
+             "EmptyFirst\n"
+             "\n"
+             "  echo never\n"
+             "Commented\n"
+             "  echo before\r\n"  // CR LF and LF mixed
+             "; stop\n"
+             "  echo after\n"
+             "Last\n");
+  struct Case {
+    std::string title;
+    std::optional<std::string> batch;  // nothing: no batch file is made
+  } cases[] = {
+      {"Tools", "cd /tools\r\n\r\ntc\r\n"},
+      {"EmptyFirst", ""},
+      {"Commented", "echo before\r\n"},
+      {"Last", std::nullopt},  // its LF ends the file: no empty line follows
+      {"Tools\n    cd /tools", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ::unlink(kBatchFileName);
+    EXPECT_EQ(write_batch("NC.MNU", c.title, MacroValues{}), c.batch.has_value()) << c.title;
+    EXPECT_EQ(batch_contents(), c.batch) << c.title;
+  }
+}
+
 TEST_F(EntryRunnerTest, InterpreterRunsTheBatchWhichIsDeletedBeforeAndAfter) {
   dos::HeadlessConsole con;
   write_file("runpick.bat", "stale\r\n");  // left by an earlier run, stored in lower case
@@ -162,10 +193,21 @@ TEST_F(EntryRunnerTest, ShellGetsEachNameAsThatOneName) {
              "Parts\r\n"
              "  printf '[%s]\\n' ''!.y x.! > parts.out\r\n");
   dos::HeadlessConsole con;
+  // The last three hold a CR before an LF, a CR, and a Ctrl-Z: line end and end mark
+  // of a batch file.
   const std::string names[] = {
-      "a;touch PWNED",       "$(touch PWNED)", "`touch PWNED`.txt",          "my file.txt",
-      "it's \"quoted\".txt", "*.txt",          "back\\slash & more|x>y.txt", "line\nbreak.txt",
+      "a;touch PWNED",
+      "$(touch PWNED)",
+      "`touch PWNED`.txt",
+      "my file.txt",
+      "it's \"quoted\".txt",
+      "*.txt",
+      "back\\slash & more|x>y.txt",
+      "line\nbreak.txt",
       "tab\there#~.txt",
+      "cr\r\nlf.txt",
+      "lone\rcr.txt",
+      "ctrl\x1az.txt",
   };
   for (const std::string& name : names) {
     write_file(name, "contents of " + name);

@@ -10,8 +10,27 @@ bool is_blank_or_tab(char c) {
   return c == ' ' || c == '\t';
 }
 
+// Quoted for /bin/sh, each CR and Ctrl-Z of the value made by printf in the shell
+// instead of standing in the batch file: the batch's text reaches the shell with a
+// CR before an LF removed and ended at a Ctrl-Z, as a DOS batch file's line ends and
+// end mark are, and a name holding them would otherwise reach the command as another
+// name, or not at all. Such a byte makes the whole value quoted, so each one stands
+// inside single quotes, which are closed around the printf.
 std::string quote_unless_empty(const std::string& value) {
-  return value.empty() ? value : dos::sh_quote_if_needed(value);
+  if (value.empty()) return value;
+  const std::string quoted = dos::sh_quote_if_needed(value);
+  std::string result;
+  result.reserve(quoted.size());
+  for (char c : quoted) {
+    if (c == '\r') {
+      result += "'\"$(printf '\\015')\"'";
+    } else if (c == '\x1a') {
+      result += "'\"$(printf '\\032')\"'";
+    } else {
+      result += c;
+    }
+  }
+  return result;
 }
 
 }  // namespace

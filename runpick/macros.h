@@ -20,8 +20,9 @@ struct MacroValues {
 MacroValues make_macro_values(const std::string& argument);
 
 // The same values quoted for /bin/sh, each one only when it holds a character that
-// the shell treats specially, so that a name reaches a command as that one name.
-// Empty values stay empty.
+// the shell treats specially, so that a name reaches a command as that one name; a
+// CR or Ctrl-Z in a value is made by printf in the shell, never written into the
+// batch file, whose line ends and end mark they are. Empty values stay empty.
 MacroValues quoted_for_shell(const MacroValues& values);
 
 // Expands one body line. Leading blanks and tabs are removed; then, scanning the line

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos_file.h"
+
 namespace runpick {
 
 constexpr std::size_t kMenuLineCapacity = 255;
@@ -14,6 +16,27 @@ constexpr std::size_t kMenuLineCapacity = 255;
 enum class LineKind { kEmpty, kComment, kBody, kTitle };
 
 LineKind classify_line(const std::string& line);
+
+// The lines of a menu file, by the text-file rules (CR ends a line and an LF behind
+// it goes with it, Ctrl-Z ends the file), except that a lone LF ends a line as well:
+// a menu written with a Linux editor has no CRs, and read by the DOS rules alone it
+// would be one line, so its entries would silently be lost. No menu of the file
+// managers holds an LF inside a line. Each line keeps its first 255 characters.
+class MenuReader {
+ public:
+  // Opens the existing file `name` for reading; a failure is fatal.
+  void open(const std::string& name);
+  // The next line; an empty text at the end.
+  std::string next();
+  // True when nothing more can be read.
+  bool at_end();
+  void close();
+
+ private:
+  dos::TextFile file_;
+  std::string record_;  // the line as the text-file rules end it, split here at LFs
+  std::size_t next_ = std::string::npos;  // where its next piece starts; npos: none
+};
 
 // The title lines of the menu file `name`, in file order; none when the file probe
 // does not find it. All are kept: the chooser has no limit of its own. A failure to

@@ -34,8 +34,13 @@ TEST(ReadEntriesTest, TitleLinesInFileOrder) {
       {"One\r\nTwo", {"One", "Two"}},
       // Longer than 255: the first 255 characters.
       {long_title + "\r\n  cmd\r\n", {long_title.substr(0, 255)}},
-      // A lone LF is an ordinary character; Ctrl-Z ends the file.
-      {"X\nY\r\nZ\r\n\x1aW\r\n", {"X\nY", "Z"}},
+      // A lone LF ends a line as well; Ctrl-Z ends the file.
+      {"X\nY\r\nZ\r\n\x1aW\r\n", {"X", "Y", "Z"}},
+      // A menu written with a Linux editor: LF line ends only.
+      {"; tools\nE: Edit\n    editor !.!\n\nT: Two\n\tcmd\n", {"E: Edit", "T: Two"}},
+      {"A\nB", {"A", "B"}},
+      // Each line of an LF menu keeps its first 255 characters.
+      {"; x\n" + long_title + "\nShort\n", {long_title.substr(0, 255), "Short"}},
       // Comments, empty lines and body lines only: no entries.
       {"; a\r\n\r\n  cmd\r\n\t\r\n", {}},
       {"", {}},
