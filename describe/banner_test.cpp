@@ -156,6 +156,38 @@ TEST_F(Banner, TonesOfEveryPhaseInOrder) {
   EXPECT_EQ(hz, expected);
 }
 
+// When each frame is written on the virtual clock, and which tone sounds then: every
+// pause stands after the frame it belongs to.
+TEST_F(Banner, EachFrameComesAtItsTimeUnderItsTone) {
+  std::vector<std::pair<long long, int>> got;
+  set_frame_watcher([this, &got](const std::string&) {
+    got.emplace_back(console_.backend().clock_ms, console_.backend().current_tone);
+  });
+  play("0");  // one counting step
+
+  std::vector<std::pair<long long, int>> expected;
+  long long t = 0;
+  const auto frame = [&](int hz, long long pause) {
+    expected.emplace_back(t, hz);
+    t += pause;
+  };
+  for (int i = 0; i < 19; ++i) frame(0, 50);  // slide in: the tone follows the frame
+  for (int length : {19, 21, 23}) {           // sparkles
+    for (int i = 1; i <= length; ++i) frame(500 * i, 10);
+    t += 50;  // the 5000 Hz end of the pass
+  }
+  frame(0, 0);                                    // the title line
+  for (int i = 0; i < 38; ++i) frame(50, 10);     // brackets
+  frame(50, 100);                                 // the dot, then 100 ms of 1000 Hz
+  frame(0, 0);                                    // the "c"
+  for (int i = 0; i < 30; ++i) frame(10000, 50);  // both collapses
+  frame(10000, 10);                               // counter: blank,
+  frame(10000, 10);                               // flash,
+  frame(0, 30);                                   // and the digit in silence
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(console_.backend().clock_ms, t);
+}
+
 TEST_F(Banner, TonesOfASparklePass) {
   sparkle_pass("abc");
   std::vector<int> hz;

@@ -11,14 +11,24 @@
 
 namespace {
 
+char g_scratch[] = "/tmp/describe_fuzz_XXXXXX";
+
+// The scratch directory goes when the run ends normally (the time or run limit); after
+// a crash it stays, with the last case in it.
+void remove_scratch() {
+  if (::chdir(g_scratch) != 0) return;  // only ever empty our own directory
+  describe::fuzzing::clear_directory();
+  if (::chdir("/") == 0) ::rmdir(g_scratch);
+}
+
 // A scratch directory of our own, made the current one. Run with -close_fd_mask=2 to
 // silence the fatal reports of short files (libFuzzer keeps its own output).
 void prepare() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  char templ[] = "/tmp/describe_fuzz_XXXXXX";
-  if (::mkdtemp(templ) == nullptr || ::chdir(templ) != 0) std::abort();
+  if (::mkdtemp(g_scratch) == nullptr || ::chdir(g_scratch) != 0) std::abort();
+  std::atexit(remove_scratch);
 }
 
 }  // namespace

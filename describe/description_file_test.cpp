@@ -1,7 +1,9 @@
 #include "description_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
@@ -61,8 +63,19 @@ TEST_F(Description, FoundCaseInsensitivelyAndCreatedAsSpelt) {
   EXPECT_EQ(read_file("Fresh.diz"), "made");
 }
 
+// A character device node of our own in the scratch directory (the system's device
+// files are never a test's target); false where nodes cannot be made or opened.
+bool make_device(const char* name, unsigned minor) {
+  if (::mknod(name, S_IFCHR | 0666, makedev(1, minor)) != 0) return false;
+  const int fd = ::open(name, O_WRONLY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 TEST_F(Description, DeviceNeedsNoCutting) {
-  EXPECT_EQ(describe_into("/dev/null", "gone"), 0);
+  if (!make_device("NULL.DEV", 3)) GTEST_SKIP() << "cannot make a device node here";
+  EXPECT_EQ(describe_into("NULL.DEV", "gone"), 0);
 }
 
 TEST_F(Description, UnwritableTargetsAreFatalAndUntouched) {
@@ -76,9 +89,9 @@ TEST_F(Description, UnwritableTargetsAreFatalAndUntouched) {
 }
 
 TEST_F(Description, FullDiskIsWriteError101) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(describe_into("/dev/full", "short"), 101);                   // at the close
-  EXPECT_EQ(describe_into("/dev/full", std::string(100000, 'x')), 101);  // while writing
+  if (!make_device("FULL.DEV", 7)) GTEST_SKIP() << "cannot make a device node here";
+  EXPECT_EQ(describe_into("FULL.DEV", "short"), 101);                   // at the close
+  EXPECT_EQ(describe_into("FULL.DEV", std::string(100000, 'x')), 101);  // while writing
 }
 
 TEST_F(Description, RefusesTheInputItself) {

@@ -3,6 +3,7 @@
 // with NULs and random bytes set in them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -65,8 +66,13 @@ TEST(FuzzCorpus, GeneratedInputsMatchTheModel) {
 
   // Fatal reports of short files would flood the log.
   const int saved_stderr = ::dup(STDERR_FILENO);
-  const int null_fd = ::open("/dev/null", O_WRONLY);
-  ::dup2(null_fd, STDERR_FILENO);
+  // They go to a file of the scratch directory (not the system's null device); the
+  // cases run in a directory of their own below it, which each case empties.
+  const int report_fd = ::open("REPORTS.LOG", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(report_fd, 0);
+  ASSERT_EQ(::mkdir("CASES", 0700), 0);
+  ASSERT_EQ(::chdir("CASES"), 0);
+  ::dup2(report_fd, STDERR_FILENO);
 
   int runs = 0;
   std::vector<std::string> failures;
@@ -104,7 +110,8 @@ TEST(FuzzCorpus, GeneratedInputsMatchTheModel) {
   }
   ::dup2(saved_stderr, STDERR_FILENO);
   ::close(saved_stderr);
-  ::close(null_fd);
+  ::close(report_fd);
+  ASSERT_EQ(::chdir(".."), 0);
   EXPECT_EQ(runs, 6 * 400 + 40);
   EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }

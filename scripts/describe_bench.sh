@@ -16,7 +16,7 @@ rounds=${3:-3}
 cc=${CC:-cc}
 
 [ -x "$describe" ] || { echo "describe_bench: no executable $describe" >&2; exit 2; }
-command -v file >/dev/null || { echo "describe_bench: 'file' is not installed" >&2; exit 2; }
+[ -n "$(command -v file)" ] || { echo "describe_bench: 'file' is not installed" >&2; exit 2; }
 describe=$(cd "$(dirname "$describe")" && pwd)/$(basename "$describe")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/describe_bench.XXXXXX")
@@ -77,7 +77,8 @@ static int run(int count, int argc, char** argv) {
   static const char* const kinds[] = {"MOD", "XM", "S3M"};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  /* The children's output goes to a file of the scratch directory. */
+  posix_spawn_file_actions_addopen(&fa, 1, "../children.out", O_WRONLY | O_CREAT | O_APPEND, 0600);
   char name[64];
   char* args[16];
   struct timespec t0, t1;

@@ -10,6 +10,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+# No system device is used: the runs read an empty file of their own, and NUL bytes
+# come from printf.
+: > empty.in
+zeros() { printf "%0${1}d" 0 | tr 0 '\000'; }
 
 # expect_file NAME PRINTF-FORMAT: NAME holds exactly those bytes.
 expect_file() {
@@ -19,7 +23,7 @@ expect_file() {
 
 # run_describe ARGS...: runs it, keeps exit code, stdout and stderr.
 run_describe() {
-  "$bin" "$@" > out.txt 2> err.txt < /dev/null
+  "$bin" "$@" > out.txt 2> err.txt < empty.in
   code=$?
 }
 
@@ -43,10 +47,10 @@ printf 'Scream\0tail\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\032\020' > SONG.S3M
 run_describe SONG.S3M
 expect_file FILE_ID.DIZ '[00] S3M: Screamtail'
 
-{ printf 'RIFF'; head -c 38 /dev/zero | tr '\0' 'x'; printf 'Logo\0Firma\0rest'; } > LOGO.CDR
+{ printf 'RIFF'; zeros 38 | tr '\0' 'x'; printf 'Logo\0Firma\0rest'; } > LOGO.CDR
 run_describe logo.cdr
 expect_file FILE_ID.DIZ '[00] CDR: Logo\r\nFirma'
-head -c 50 /dev/zero > BLANK.CDR
+zeros 50 > BLANK.CDR
 run_describe BLANK.CDR
 expect_file FILE_ID.DIZ '[00] CDR - neidentifikovany format\r\n'
 
@@ -79,11 +83,11 @@ expect_file FILE_ID.DIZ 'keep'
 
 # Reading byte by byte goes through the buffered record file: a 200 KB first text
 # costs a handful of read calls, not one per byte.
-if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-  { printf 'RIFF'; head -c 38 /dev/zero; head -c 200000 /dev/zero | tr '\0' 'a'; printf '\0b\0'; } > BIG.CDR
+if command -v strace > probe.log && strace -o probe.log true 2> probe.log; then
+  { printf 'RIFF'; zeros 38; zeros 200000 | tr '\0' 'a'; printf '\0b\0'; } > BIG.CDR
   # (LeakSanitizer cannot run under ptrace; sanitizer builds skip it here.)
   ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=read,pread64,readv -o strace.log \
-    "$bin" BIG.CDR BIG.DIZ < /dev/null
+    "$bin" BIG.CDR BIG.DIZ < empty.in
   reads=$(grep -c 'read' strace.log)
   [ "$reads" -lt 200 ] || fail "BIG.CDR took $reads read calls"
   [ "$(wc -c < BIG.DIZ)" = 200013 ] || fail "BIG.DIZ is $(wc -c < BIG.DIZ) bytes"
