@@ -72,9 +72,12 @@ rm -f "$work/hangup.txt"
 run_case hup-twice-handler "hangup" twice:HUP 129
 [ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 1" ] || fail "handler cut short by a second SIGHUP"
 # tmux closing the terminal: its SIGHUP, then the kernel's at the end of the input.
+# The leak check at exit is off here: on a loaded machine LeakSanitizer's own thread
+# stop can hang for ever in a process whose terminal is gone (the other cases check
+# the same exit path for leaks).
 for i in 1 2 3; do
   rm -f "$work/hangup.txt"
-  tmx_start tk 80 25 "$demo hangup"
+  tmx_start tk 80 25 "ASAN_OPTIONS=detect_leaks=0 $demo hangup"
   tmx_wait_for tk READY 10 || fail "tmux close: demo did not start"
   tmx_kill tk
   for _ in $(seq 1 50); do [ -s "$work/hangup.txt" ] && break; sleep 0.1; done

@@ -22,7 +22,9 @@ wait_for_file() {
 }
 
 printf 'first\r\nsecond\r\n' >doc.txt
-tmx_start "$S" 80 25 "cd $WORK && $BBS_BIN/editor doc.txt"
+# No leak check at the exit after the hangup: on a loaded machine LeakSanitizer's thread
+# stop can hang for ever in a process whose terminal is gone.
+tmx_start "$S" 80 25 "cd $WORK && ASAN_OPTIONS=detect_leaks=0 $BBS_BIN/editor doc.txt"
 tmx_wait_for "$S" "second" 5 || fail "file not shown"
 tmx_send "$S" N E W Enter
 sleep 0.5
