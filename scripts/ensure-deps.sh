@@ -22,14 +22,16 @@ extra=$(missing_of "$optional")
 [ -z "$missing$extra" ] && exit 0
 if [ "$(id -u)" = 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq || true
+  # Short network timeouts: a machine without a mirror fails fast instead of waiting.
+  quick="-o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20 -o Acquire::Retries=1"
+  apt-get $quick update -qq || true
   if [ -n "$missing" ]; then
     echo "Installing:$missing"
     apt-get install -y -qq --no-install-recommends $missing
   fi
   if [ -n "$extra" ]; then
     echo "Installing for the tests:$extra"
-    apt-get install -y -qq --no-install-recommends $extra ||
+    apt-get $quick install -y -qq --no-install-recommends $extra ||
       echo "Could not install$extra; the tests that need them are skipped."
   fi
   exit 0
