@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "dos_error.h"
+#include "dos_file.h"
 #include "terminal_console.h"
 
 namespace dos {
@@ -230,12 +231,19 @@ void Console::resume() {
   backend_->resume();
 }
 
+// A Ctrl-C that interrupts a read of standard input (the editor inserting what is typed)
+// ends the program there, as it does at a key wait.
+static void break_while_reading() {
+  if (g_active != nullptr) g_active->check_break();
+}
+
 Console& console() {
   if (g_active == nullptr) {
     if (!g_terminal) {
       g_terminal = std::make_unique<Console>(make_terminal_backend());
       set_fatal_cleanup(&shutdown_console);
       set_child_hooks(&before_child, &after_child);
+      set_interrupted_read_hook(&break_while_reading);
     }
     g_active = g_terminal.get();
   }

@@ -83,6 +83,9 @@ class Console {
   void no_sound();
   void delay(int ms);
 
+  // Ends the program as Ctrl-Break does when one has arrived (see read_key).
+  void check_break();
+
   void suspend();
   void resume();
 
@@ -93,7 +96,6 @@ class Console {
  private:
   void put_char(std::uint8_t ch);
   void scroll_up();
-  void check_break();
   [[noreturn]] void do_break();
 
   std::unique_ptr<ConsoleBackend> backend_;

@@ -78,16 +78,23 @@ int open_translated(const std::string& name, int flags, std::string* host_out) {
   return fd;
 }
 
+void (*g_interrupted_read_hook)() = nullptr;
+
 // Reads up to `size` bytes; -1 with errno set on failure.
 ssize_t read_some(int fd, char* data, std::size_t size) {
   ssize_t n;
-  do {
+  for (;;) {
     n = ::read(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
+    if (n >= 0 || errno != EINTR) return n;
+    if (g_interrupted_read_hook != nullptr) g_interrupted_read_hook();
+  }
 }
 
 }  // namespace
+
+void set_interrupted_read_hook(void (*hook)()) {
+  g_interrupted_read_hook = hook;
+}
 
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {

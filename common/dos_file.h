@@ -93,4 +93,9 @@ void rename_file(const std::string& from, const std::string& to);
 // errno set on a failure (ENOSPC for a write that takes nothing). Async-signal-safe.
 bool write_all(int fd, const char* data, std::size_t size);
 
+// Called when a read waiting for its input (standard input from the keyboard, a pipe)
+// is interrupted by a signal, before it waits again: the console sets it so that
+// Ctrl-Break ends a program there as at a key wait. nullptr for none.
+void set_interrupted_read_hook(void (*hook)());
+
 }  // namespace dos

@@ -60,6 +60,21 @@ printf 'kept line\r\n' >expected
 cmp -s keep.txt expected || fail "keep.txt changed: $(bytes keep.txt)"
 tmx_kill "$S"; rm -f rc
 
+# 4b. Ctrl-C while Ctrl-K R reads what is typed (an empty name is standard input, here
+# the terminal) ends at once with 255, the file as it was.
+tmx_start "$S" 80 25 "cd $WORK && $BBS_BIN/editor keep.txt; echo rc=\$? > rc; sleep 30"
+tmx_wait_for "$S" "kept line" 5 || fail "file not shown"
+tmx_send "$S" C-k r
+tmx_wait_for "$S" "VKLADANY SUBOR" 5 || fail "no insert prompt"
+tmx_send "$S" Enter
+sleep 0.3
+tmx_send "$S" -l "typed"
+tmx_send "$S" C-c
+for _ in $(seq 50); do [ -s rc ] && break; sleep 0.1; done
+[ "$(cat rc 2>/dev/null)" = "rc=255" ] || fail "Ctrl-C during the standard input read: $(cat rc 2>/dev/null)"
+cmp -s keep.txt expected || fail "keep.txt changed after Ctrl-C in the read: $(bytes keep.txt)"
+tmx_kill "$S"; rm -f rc
+
 # 5. A line pool of two records: the load keeps two lines, the save writes them.
 printf 'p1\r\np2\r\np3\r\np4\r\n' >pool.txt
 tmx_start "$S" 80 25 "cd $WORK && BBS_POOL_LIMIT=2 $BBS_BIN/editor pool.txt; echo rc=\$? > rc; sleep 30"
