@@ -17,11 +17,11 @@
 # tmx_kill NAME, and tmx (tmux itself on the private server, for anything else:
 # tmx resize-window -t NAME -x 60 -y 20, tmx pipe-pane ...).
 #
-# Every session lives on a private tmux server (socket bbs-test-<pid of the test>), so
+# Every session lives on a private tmux server (socket bbs-test-<pid>-<random>), so
 # the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it. A
 # script that sets its own EXIT trap should call tmx_cleanup from it.
 
-TMX_SOCKET="${TMX_SOCKET:-bbs-test-$$}"
+TMX_SOCKET="${TMX_SOCKET:-bbs-test-$$-$RANDOM}"
 
 tmx() { tmux -L "$TMX_SOCKET" -f /dev/null "$@"; }
 
@@ -47,8 +47,16 @@ trap tmx_cleanup EXIT
 # default (tmux-256color or screen) unless TMX_TERM is set (for example xterm-256color).
 tmx_start() {
   local name=$1 cols=$2 rows=$3 cmd=$4
-  tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
-    "env PS1='$ ' PROMPT_COMMAND= HISTFILE=/dev/null ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" || return 1
+  # A server that is still shutting down (its last session just killed) refuses the
+  # new session with "server exited unexpectedly": then the start is tried again.
+  local try
+  for try in 1 2 3 4 5; do
+    tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
+      "env PS1='$ ' PROMPT_COMMAND= HISTFILE=/dev/null ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" &&
+      break
+    [ "$try" = 5 ] && return 1
+    sleep 0.2
+  done
   tmx set-option -t "$name" -g status off >/dev/null 2>&1
   tmx resize-window -t "$name" -x "$cols" -y "$rows" >/dev/null 2>&1
   # Wait for the prompt before typing.
