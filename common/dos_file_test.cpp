@@ -235,27 +235,21 @@ TEST_F(FileTest, FilesThatAreOnlyReadOpenForReadingOnly) {
   ::chmod("AREAS.DAT", 0444);
   ::chmod("LIST.TXT", 0444);
   ::chmod(dir_.path().c_str(), 0755);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    int code = 0;
+  const int code = testing::as_ordinary_user([&] {
+    int failed = 0;
     TestedIo tested;
     RecordFile records;
     records.open_read("AREAS.DAT", 2);
     char rec[2] = {};
     records.read(rec);
-    if (io_result() != 0 || rec[0] != 'a' || rec[1] != 'b') code |= 4;
+    if (io_result() != 0 || rec[0] != 'a' || rec[1] != 'b') failed |= 4;
     TextFile text;
     text.open_read("LIST.TXT");
-    if (text.read_line() != "line" || io_result() != 0) code |= 8;
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (text.read_line() != "line" || io_result() != 0) failed |= 8;
+    return failed;
+  });
+  if (code == testing::kNoOrdinaryUser) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(FileTest, DeleteAndRename) {

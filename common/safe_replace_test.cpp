@@ -213,27 +213,21 @@ TEST_F(SafeReplaceTest, InPlaceWhenAStickyDirectoryRefusesTheRename) {
   ::chmod("shared/THEIRS.TXT", 0666);
   ASSERT_EQ(::chown("shared/THEIRS.TXT", 65533, 65533), 0);
   ::chmod(dir_.path().c_str(), 0755);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    int code = 0;
+  const int code = testing::as_ordinary_user([&] {
+    int failed = 0;
     ReplaceResult refused = replace_file(
         "shared/THEIRS.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
-    if (refused.error != kAccessDenied) code |= 4;
-    if (testing::read_file("shared/THEIRS.TXT") != "old") code |= 8;
+    if (refused.error != kAccessDenied) failed |= 4;
+    if (testing::read_file("shared/THEIRS.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
         "shared/THEIRS.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
-    if (in_place.error != 0) code |= 16;
-    if (testing::read_file("shared/THEIRS.TXT") != "y\r\n") code |= 32;
-    if (entries("shared") != std::set<std::string>{"THEIRS.TXT"}) code |= 64;
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (in_place.error != 0) failed |= 16;
+    if (testing::read_file("shared/THEIRS.TXT") != "y\r\n") failed |= 32;
+    if (entries("shared") != std::set<std::string>{"THEIRS.TXT"}) failed |= 64;
+    return failed;
+  });
+  if (code == testing::kNoOrdinaryUser) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(code, 0);
   struct stat st;
   ASSERT_EQ(::stat("shared/THEIRS.TXT", &st), 0);
   EXPECT_EQ(st.st_uid, 65533u) << "the file was handed to another owner";
@@ -247,26 +241,20 @@ TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
   ::chmod("locked/LIST.TXT", 0666);
   ::chmod("locked", 0555);
   ::chmod(dir_.path().c_str(), 0755);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    int code = 0;
+  const int code = testing::as_ordinary_user([&] {
+    int failed = 0;
     ReplaceResult refused = replace_file(
         "locked/LIST.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
-    if (refused.error != kAccessDenied) code |= 4;
-    if (testing::read_file("locked/LIST.TXT") != "old") code |= 8;
+    if (refused.error != kAccessDenied) failed |= 4;
+    if (testing::read_file("locked/LIST.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
         "locked/LIST.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
-    if (in_place.error != 0) code |= 16;
-    if (testing::read_file("locked/LIST.TXT") != "y\r\n") code |= 32;
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (in_place.error != 0) failed |= 16;
+    if (testing::read_file("locked/LIST.TXT") != "y\r\n") failed |= 32;
+    return failed;
+  });
+  if (code == testing::kNoOrdinaryUser) GTEST_SKIP() << "cannot become an ordinary user";
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // test runs in, and whole-file read and write. Header-only; tests only.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -85,6 +87,26 @@ inline void write_file(const std::string& path, const std::string& contents) {
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// Runs `body` in a child process as an ordinary user ("nobody" when the tests run as
+// root, who passes every permission check, so read-only files and directories only show
+// for another user). Returns what `body` returned (0 for success, bits for the checks
+// that failed), or kNoOrdinaryUser when the child could not become one.
+constexpr int kNoOrdinaryUser = 255;
+inline int as_ordinary_user(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return kNoOrdinaryUser;
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(kNoOrdinaryUser);
+    }
+    ::_exit(body() & 0x7f);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kNoOrdinaryUser - 1;
 }
 
 }  // namespace dos::testing
