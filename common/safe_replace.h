@@ -1,9 +1,11 @@
-// Replacing a user's file without ever leaving a half-written one.
+// Replacing a user's file without ever leaving a half-written one, and without parting
+// it from its other names or handing it to another owner.
 //
-// The new contents go to a temporary file in the target's own directory, which is
-// flushed to the disk, given the target's permissions and renamed over the target in
-// one step; the directory is flushed afterwards. A symbolic link is written through to
-// its target. At every instant the target is the old file or the complete new one.
+// Normally the new contents go to a temporary file in the target's own directory,
+// which is flushed to the disk, given the target's permissions and renamed over the
+// target in one step; the directory is flushed afterwards. A symbolic link is written
+// through to its target. At every instant the target is the old file or the complete
+// new one.
 #pragma once
 
 #include <functional>
@@ -13,13 +15,18 @@
 
 namespace dos {
 
-// `host_target` is a host path (see to_host_path). `fill` receives the host path of
-// the temporary file and writes it completely (it may use TextFile on that path);
-// it returns false when it failed. When the directory takes no new file (or refuses
-// the rename, as a sticky one does for another user's file) but the target itself is
-// writable and `allow_in_place` is set, the target is rewritten in place through `fill`
-// instead. A target that is no ordinary file (a device, a pipe) is only ever written in
-// place: with `allow_in_place`, else it is refused (5).
+// `host_target` is a host path (see to_host_path). `fill` receives a descriptor and
+// writes the new contents to it completely (it may use TextFile::write_to); it returns
+// false when it failed. With `allow_in_place`, the target is rewritten in place, safely,
+// where a new file would not do: a file with more than one hard link, a file whose owner
+// or group a new file of this user's would not get, a directory that takes no new file
+// (or refuses the rename, as a sticky one does for another user's file). Then the old
+// text is first copied to a temporary beside the file (where the directory takes one)
+// that is removed only once the new text is flushed, the new length is reserved, the
+// file written from the start, cut to its length and flushed; when the copy or the
+// reservation fails (a full disk, a file-size limit) the file is byte for byte as before.
+// A character device is only ever written to, with `allow_in_place`; a FIFO, a socket,
+// a block device and a directory are refused (5) without waiting; so is a read-only file.
 ReplaceResult replace_file(const std::string& host_target, const std::function<bool(int fd)>& fill,
                            bool allow_in_place);
 

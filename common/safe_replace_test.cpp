@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <set>
 
 #include "dos_error.h"
@@ -184,25 +186,96 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
   ::unlink("LINK");
   ::unlink("NUL");
 
-  ReplaceResult r;
+  // A pipe is refused at once, also where in-place writing is allowed: with no reader
+  // an open for writing would wait for ever (a child with an alarm tries it).
   ASSERT_EQ(::mkfifo("PIPE", 0600), 0);
-  EXPECT_EQ(replace_file("PIPE", fill, false).error, kAccessDenied);
-  pid_t reader = ::fork();
-  ASSERT_GE(reader, 0);
-  if (reader == 0) {
-    ::alarm(10);  // a pipe replaced by a file would leave this reader waiting for ever
-    const std::string got = testing::read_file("PIPE");
-    ::_exit(got == "through\r\n" ? 0 : 1);
+  for (bool in_place : {false, true}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(10);
+      ::_exit(replace_file("PIPE", fill, in_place).error == kAccessDenied ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "in place " << in_place;
   }
-  r = replace_file(
-      "PIPE", [](int t) { return write_text(t, "through"); }, true);
-  EXPECT_EQ(r.error, 0) << r.reason;
-  int status = 0;
-  ASSERT_EQ(::waitpid(reader, &status, 0), reader);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader did not get the text";
   ASSERT_EQ(::lstat("PIPE", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries("."), std::set<std::string>{"PIPE"});
 }
+
+// A file-size limit makes every write past it fail, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit r = old_;
+    r.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+};
+
+struct InPlaceCase {
+  const char* name;
+  std::size_t old_size;
+  std::size_t new_size;
+  rlim_t size_limit;  // RLIM_INFINITY for none
+  int error;          // expected result
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InPlace : public SafeReplaceTest, public ::testing::WithParamInterface<InPlaceCase> {};
+
+// A file with a second hard link is rewritten in place: both names see the new text,
+// or, when the copy of the old text or the room for the new one cannot be had, both
+// keep the old text byte for byte and nothing is left beside them.
+TEST_P(InPlace, AHardLinkedFileIsRewrittenWholeOrNotAtAll) {
+  const InPlaceCase& c = GetParam();
+  std::string old_text;
+  for (std::size_t i = 0; old_text.size() < c.old_size; ++i) old_text += "old " + std::to_string(i);
+  old_text.resize(c.old_size);
+  const std::string new_text(c.new_size, 'n');
+  testing::write_file("A.TXT", old_text);
+  ::chmod("A.TXT", 0640);
+  ASSERT_EQ(::link("A.TXT", "B.TXT"), 0);
+  struct stat before;
+  ASSERT_EQ(::stat("A.TXT", &before), 0);
+  ReplaceResult r;
+  {
+    FileSizeLimit limit(c.size_limit);
+    r = replace_file(
+        "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true);
+  }
+  EXPECT_EQ(r.error, c.error) << r.reason;
+  const std::string& expected = c.error == 0 ? new_text : old_text;
+  EXPECT_EQ(testing::read_file("A.TXT"), expected);
+  EXPECT_EQ(testing::read_file("B.TXT"), expected);
+  struct stat after;
+  ASSERT_EQ(::stat("A.TXT", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries("."), (std::set<std::string>{"A.TXT", "B.TXT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlace,
+    ::testing::Values(InPlaceCase{"Longer", 3000, 9000, RLIM_INFINITY, 0},
+                      InPlaceCase{"ShorterIsCut", 9000, 100, RLIM_INFINITY, 0},
+                      InPlaceCase{"NoRoomForTheNewLength", 3000, 9000, 5000, kWriteError},
+                      InPlaceCase{"NoRoomForTheCopy", 9000, 100, 5000, kWriteError}),
+    [](const ::testing::TestParamInfo<InPlaceCase>& info) { return info.param.name; });
 
 // In a sticky directory another user's writable file cannot be renamed over; it is
 // rewritten in place (the editor's save), or refused where no in-place write is wanted.

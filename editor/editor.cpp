@@ -131,10 +131,7 @@ void start_editing(const std::string& name) {
   // The name is used whole: a Linux path is not cut to DOS's 79 characters, since the
   // save would then create another file.
   state.file_name = name;
-  {
-    dos::TextFile file;
-    if (open_for_reading(file, state.file_name)) load_lines(file, nullptr);
-  }
+  load_file();
   blank_rows(1, 14);
   state.quit_requested = false;
 }

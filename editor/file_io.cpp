@@ -1,39 +1,263 @@
 #include "file_io.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "console.h"
 #include "dos_error.h"
 #include "dos_path.h"
+#include "file_ops.h"
 #include "rescue.h"
 #include "safe_replace.h"
 
 namespace editor {
 
-bool open_for_reading(dos::TextFile& file, const std::string& name) {
-  if (!name.empty()) {
-    // A directory opens on Linux but reads nothing sensible: it does not count.
-    dos::HostPath host = dos::to_host_path(name);
-    struct stat st {};
-    if (host.error != 0 || ::stat(host.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-      return false;
+namespace {
+
+// Backups after NAME.bak are NAME.bak.1 to NAME.bak.999.
+constexpr int kLastBackupNumber = 999;
+
+// The backup a lossy load made due: the first save keeps the file in it first.
+struct DueBackup {
+  bool due = false;
+  std::string file_host;  // the file as it was loaded
+  int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
+};
+DueBackup g_backup;
+
+std::string backup_candidate(const std::string& file_host, int number) {
+  return with_suffix(file_host, number == 0 ? ".bak" : ".bak." + std::to_string(number));
+}
+
+bool name_free(const std::string& host_path) {
+  struct stat st;
+  return ::lstat(host_path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A name for row 25 in at most `room` cells. A Linux name may hold control codes; on
+// row 25 an LF would scroll the whole screen and a CR or Backspace would move the
+// cursor, so they are shown as "?". A long name is shown by its end.
+std::string shown_name(const std::string& name, std::size_t room) {
+  std::string shown = name;
+  for (char& ch : shown) {
+    if (static_cast<unsigned char>(ch) < 32) ch = '?';
+  }
+  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+  return shown;
+}
+
+// The backup's name as the user would give it: the file's name as typed with the
+// backup's ending.
+std::string backup_display_name(const std::string& backup_host) {
+  const std::string& host = g_backup.file_host;
+  if (backup_host.compare(0, host.size(), host) == 0) {
+    return state.file_name + backup_host.substr(host.size());
+  }
+  return backup_host;
+}
+
+void show_backup_notice(const std::string& backup_host) {
+  dos::goto_xy(1, 25);
+  dos::write_text(backup_notice(backup_display_name(backup_host)));
+  dos::clear_to_eol();
+}
+
+// Nothing stands at the name: no file, no directory, at most a link to nothing.
+bool nothing_at(const std::string& name) {
+  dos::HostPath host = dos::to_host_path(name);
+  if (host.error != 0) return true;  // an unreachable drive holds no file
+  struct stat st;
+  if (::stat(host.path.c_str(), &st) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+ssize_t read_retrying(int fd, char* data, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// True when the file holds a byte behind its first Ctrl-Z (which ends the text the
+// document takes).
+bool text_behind_ctrl_z(const std::string& host_path) {
+  dos::FileResult in = dos::open_input(host_path);
+  if (!in.ok()) return false;
+  std::vector<char> buffer(64 * 1024);
+  bool found = false;
+  bool behind = false;
+  for (;;) {
+    const ssize_t n = read_retrying(in.fd, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    if (found) {
+      behind = true;
+      break;
+    }
+    const char* z = static_cast<const char*>(std::memchr(buffer.data(), 26, std::size_t(n)));
+    if (z != nullptr) {
+      found = true;
+      if (z + 1 < buffer.data() + n) {
+        behind = true;
+        break;
+      }
     }
   }
+  ::close(in.fd);
+  return behind;
+}
+
+bool copy_all(int from, int to) {
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t n = read_retrying(from, buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!dos::write_all(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
+// The backup belongs to whoever the file belongs to, where this user may give it, and
+// is never more open than the file: a group it could not keep gets no access.
+bool give_backup_the_files_rights(int fd, const struct stat& file) {
+  if (::fchown(fd, file.st_uid, file.st_gid) != 0) {
+    [[maybe_unused]] int rc = ::fchown(fd, static_cast<uid_t>(-1), file.st_gid);
+  }
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  mode_t mode = file.st_mode & 0777;
+  if (now.st_gid != file.st_gid) mode &= ~mode_t{070};
+  return ::fchmod(fd, mode) == 0;
+}
+
+std::string no_backup(int err) {
+  return std::string("no backup, ") + std::strerror(err != 0 ? err : EACCES);
+}
+
+// Keeps the file's bytes, as they are on the disk now, in the due backup: created only
+// where the name is free (never through a link), written whole and flushed. False with
+// `reason` set when that cannot be done; the file must not be replaced then.
+bool make_backup(std::string& reason) {
+  dos::FileResult in = dos::open_input(g_backup.file_host);
+  if (!in.ok()) {
+    if (in.err_no == ENOENT) {  // the file has gone: nothing is left to keep
+      g_backup.due = false;
+      return true;
+    }
+    reason = no_backup(in.err_no);
+    return false;
+  }
+  struct stat file;
+  if (::fstat(in.fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+    ::close(in.fd);
+    g_backup.due = false;
+    return true;
+  }
+  for (int number = g_backup.number; number <= kLastBackupNumber; ++number) {
+    const std::string path = backup_candidate(g_backup.file_host, number);
+    dos::FileResult out = dos::create_exclusive(path, 0600);
+    if (!out.ok()) {
+      if (out.err_no == EEXIST) continue;  // taken since row 25 named it: the next one
+      ::close(in.fd);
+      reason = no_backup(out.err_no);
+      return false;
+    }
+    bool ok = give_backup_the_files_rights(out.fd, file) && copy_all(in.fd, out.fd) &&
+              ::fsync(out.fd) == 0;
+    int err = errno;
+    if (::close(out.fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    ::close(in.fd);
+    if (!ok) {
+      ::unlink(path.c_str());
+      reason = no_backup(err);
+      return false;
+    }
+    dos::flush_dir(dos::dir_of(path));
+    if (number != g_backup.number) show_backup_notice(path);
+    g_backup.due = false;
+    return true;
+  }
+  ::close(in.fd);
+  reason = "no free backup name";
+  return false;
+}
+
+}  // namespace
+
+std::string with_suffix(const std::string& host_path, const std::string& suffix) {
+  std::string path = host_path;
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  constexpr std::size_t kNameMax = 255;
+  if (path.size() - base + suffix.size() > kNameMax) path.resize(base + kNameMax - suffix.size());
+  return path + suffix;
+}
+
+std::string backup_notice(const std::string& backup_name) {
+  const std::string head = "Loaded in part: the first save keeps the file as ";
+  return head + shown_name(backup_name, 79 - head.size());
+}
+
+std::string pending_backup() {
+  return g_backup.due ? backup_candidate(g_backup.file_host, g_backup.number) : std::string();
+}
+
+bool open_for_reading(dos::TextFile& file, const std::string& name) {
   dos::TestedIo tested;
   file.open_read(name);
   return dos::io_result() == 0 && file.is_open();
 }
 
-void load_lines(dos::TextFile& file, line_record* rest) {
+void load_file() {
+  g_backup = DueBackup{};
+  dos::TextFile file;
+  int code = 0;
+  {
+    dos::TestedIo tested;
+    file.open_read(state.file_name);
+    code = dos::io_result();
+  }
+  if (code != 0 || !file.is_open()) {
+    if (nothing_at(state.file_name)) return;  // a new file: the one-line document
+    // Something that cannot be read stands at the name: edited as the empty document,
+    // it would be replaced by the save at the end.
+    dos::fatal_error(code != 0 ? code : dos::kAccessDenied, "open " + state.file_name);
+  }
+  const std::string host = file.host_path();
+  const bool whole = load_lines(file, nullptr);
+  // Only an ordinary file's bytes can be kept (a device's are nobody's).
+  struct stat st;
+  if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (whole && !text_behind_ctrl_z(host)) return;
+  g_backup.due = true;
+  g_backup.file_host = host;
+  while (g_backup.number < kLastBackupNumber &&
+         !name_free(backup_candidate(host, g_backup.number))) {
+    ++g_backup.number;
+  }
+  show_backup_notice(backup_candidate(host, g_backup.number));
+}
+
+bool load_lines(dos::TextFile& file, line_record* rest) {
   dos::text_background(1);
   dos::text_colour(14);
   bool ok = true;
+  bool whole = true;
   line_record* line = state.current_line;
   while (ok && !file.at_eof()) {
-    state.scratch_text = file.read_line(kLineCapacity);
+    // One character more than a line holds shows a line that is cut.
+    state.scratch_text = file.read_line(kLineCapacity + 1);
+    if (state.scratch_text.size() > kLineCapacity) {
+      whole = false;
+      state.scratch_text.resize(kLineCapacity);
+    }
     line->set(state.scratch_text);
     ok = new_line_record(line->next);
     if (ok) {
@@ -46,10 +270,13 @@ void load_lines(dos::TextFile& file, line_record* rest) {
       }
     }
   }
+  // Stopped by the memory guard: what is left of the file is not in the document.
+  if (!ok && !file.at_eof()) whole = false;
   state.current_line = line;
   line->next = rest;
   if (rest != nullptr) rest->prev = line;
   file.close();
+  return whole;
 }
 
 void write_document(dos::TextFile& file) {
@@ -70,15 +297,7 @@ std::string save_failure_message(const std::string& name, const std::string& rea
   const std::string head = "Not saved: ";
   std::string tail = " (" + reason + ")";
   if (head.size() + tail.size() > 60) tail = tail.substr(0, 59 - head.size()) + ")";
-  // A Linux name may hold control codes; on row 25 an LF would scroll the whole
-  // screen and a CR or Backspace would move the cursor, so they are shown as "?".
-  std::string shown = name;
-  for (char& ch : shown) {
-    if (static_cast<unsigned char>(ch) < 32) ch = '?';
-  }
-  const std::size_t room = 79 - head.size() - tail.size();
-  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-  return head + shown + tail;
+  return head + shown_name(name, 79 - head.size() - tail.size()) + tail;
 }
 
 namespace {
@@ -97,6 +316,8 @@ bool save_file() {
       reason = std::strerror(ENOENT);
       continue;
     }
+    // The bytes a lossy load did not take are kept before the file is replaced.
+    if (g_backup.due && !make_backup(reason)) continue;
     int write_errno = 0;
     dos::ReplaceResult result = dos::replace_file(
         host.path,

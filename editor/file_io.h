@@ -17,18 +17,42 @@ namespace editor {
 constexpr int kSaveAttempts = 3;
 
 // Opens `name` for reading; false (and nothing reported) when it is missing, a
-// directory, unreadable or a bad name.
+// directory, a FIFO or socket, unreadable or a bad name. Used by the insert command.
 bool open_for_reading(dos::TextFile& file, const std::string& name);
 
 // Reads the open `file` into the document from current_line on (the first line
 // replaces current_line's text), links `rest` after the last line stored and closes
-// the file. Stops with the lines read so far when no record can be had.
-void load_lines(dos::TextFile& file, line_record* rest);
+// the file. Stops with the lines read so far when no record can be had. True when
+// the document took every line whole and the file was read to its end (or to a
+// Ctrl-Z); false when a line was cut or the load stopped before the end.
+bool load_lines(dos::TextFile& file, line_record* rest);
+
+// Loads file_name at the start of the editing. Only a name where nothing exists (or a
+// symbolic link to nothing) leaves the one-line document; an existing file that cannot
+// be read (access denied, a directory, a FIFO or socket, found without waiting) ends the
+// program with the fatal report and its code before anything is written. When the
+// document does not hold every byte of the file (a line over 79 characters, text behind
+// a Ctrl-Z, a load stopped by the memory guard), the first save keeps the file's bytes
+// in a backup of a free name, NAME.bak, NAME.bak.1, ..., which row 25 names now.
+void load_file();
+
+// The host path of the backup that the first save is to make; empty when none is due.
+std::string pending_backup();
+
+// `host_path` with `suffix` behind it; the last component's end gives way where the
+// file system's 255 bytes would not hold both.
+std::string with_suffix(const std::string& host_path, const std::string& suffix);
+
+// Row 25 when the document opens with a backup due, naming the backup.
+std::string backup_notice(const std::string& backup_name);
 
 // Writes every line from first_line to the open `file` in the format above.
 void write_document(dos::TextFile& file);
 
-// Writes the document to file_name (through a temporary file renamed over it). After
+// Writes the document to file_name: through a temporary file renamed over it, or in
+// place where that keeps the file's other hard links, its owner and group, or where
+// the directory takes no new file (safe_replace.h). A backup that a lossy load made
+// due is written first; when it cannot be, the file is not saved. After
 // kSaveAttempts failed attempts writes a one-line message naming the file and the
 // reason on row 25 and returns false; the document stays as it is.
 bool save_file();

@@ -11,13 +11,19 @@
 #include "console.h"
 #include "dos_file.h"
 #include "dos_path.h"
+#include "file_io.h"
 #include "line_list.h"
 
 namespace editor {
 
 namespace {
 
+// NAME.save, and the stem that NAME.save.1, NAME.save.2, ... are made of in the
+// signal handler (no allocation there): the numbers go behind it in place.
+constexpr int kLastRescueNumber = 999;
 char g_rescue_path[4096 + 8];
+char g_numbered_path[4096 + 16];
+std::size_t g_numbered_stem = 0;
 volatile std::sig_atomic_t g_waiting = 0;  // in a key wait: the document is consistent
 volatile std::sig_atomic_t g_written = 0;  // the copy has been written
 volatile std::sig_atomic_t g_armed = 0;
@@ -47,8 +53,37 @@ void pass_on(int sig, siginfo_t* info, void* context) {
 }
 
 void on_end_signal(int sig, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
   if (g_waiting != 0) write_once();
+  errno = saved_errno;
   pass_on(sig, info, context);
+}
+
+// Creates `path` only where the name is free: an existing file (an earlier rescue) and
+// any link at the name make it fail with EEXIST. Async-signal-safe.
+int create_new(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The rescue copy's file, new: NAME.save, or where that is taken NAME.save.1,
+// NAME.save.2, ... Nothing is allocated: it runs in the signal handler.
+int open_rescue_file() {
+  int fd = create_new(g_rescue_path);
+  for (int number = 1; fd < 0 && errno == EEXIST && number <= kLastRescueNumber; ++number) {
+    char* p = g_numbered_path + g_numbered_stem;
+    *p++ = '.';
+    char digits[4];
+    int count = 0;
+    for (int v = number; v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+    while (count > 0) *p++ = digits[--count];
+    *p = '\0';
+    fd = create_new(g_numbered_path);
+  }
+  return fd;
 }
 
 // Marks a wait for keys.
@@ -61,20 +96,27 @@ struct WaitScope {
 
 std::string rescue_path_for(const std::string& file_name) {
   dos::HostPath host = dos::to_host_path(file_name);
-  std::string path = host.error == 0 && !host.path.empty() ? host.path : file_name;
   // A name at the file system's limit of 255 bytes leaves no room for ".save": its end
   // gives way, so the copy can still be written.
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  constexpr std::size_t kNameMax = 255;
-  if (path.size() - base + 5 > kNameMax) path.resize(base + kNameMax - 5);
-  return path + ".save";
+  return with_suffix(host.error == 0 && !host.path.empty() ? host.path : file_name, ".save");
 }
 
 void arm_rescue(const std::string& rescue_path) {
   std::size_t n = std::min(rescue_path.size(), sizeof g_rescue_path - 1);
   std::memcpy(g_rescue_path, rescue_path.data(), n);
   g_rescue_path[n] = '\0';
+  // NAME.save.999 must fit where NAME.save does: the name before ".save" gives way.
+  std::string stem = rescue_path;
+  std::string ending;
+  if (stem.size() >= 5 && stem.compare(stem.size() - 5, 5, ".save") == 0) {
+    stem.resize(stem.size() - 5);
+    ending = ".save";
+  }
+  stem = with_suffix(stem, ending + ".999");
+  stem.resize(stem.size() - 4);
+  g_numbered_stem = std::min(stem.size(), sizeof g_numbered_path - 8);
+  std::memcpy(g_numbered_path, stem.data(), g_numbered_stem);
+  g_numbered_path[g_numbered_stem] = '\0';
   g_written = 0;
   dos::set_hangup_handler(on_hangup);
   struct sigaction ours {};
@@ -111,7 +153,7 @@ std::string read_line_waiting() {
 
 bool write_rescue_copy() {
   if (g_rescue_path[0] == '\0' || state.first_line == nullptr) return false;
-  int fd = ::open(g_rescue_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = open_rescue_file();
   if (fd < 0) return false;
   static char buffer[1 << 16];
   std::size_t used = 0;

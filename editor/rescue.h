@@ -1,6 +1,9 @@
 // The rescue copy: when the terminal hangs up (SIGHUP) or the editor is told to end
 // (SIGTERM) while the document holds unsaved changes, it is written to the file's
-// name with ".save" added before the program ends, so no typing is lost.
+// name with ".save" added before the program ends, so no typing is lost. The copy is
+// always a new file: an earlier rescue stays, and so does a link planted at the name
+// (its target is never written); the next free name NAME.save.1, NAME.save.2, ... is
+// taken instead.
 //
 // The console calls our hangup handler at its next key wait, where the document is
 // consistent. A hung-up terminal sends a second SIGHUP at once, which the console
@@ -22,8 +25,9 @@ void disarm_rescue();
 // The host path of the rescue copy for the edited file `file_name`.
 std::string rescue_path_for(const std::string& file_name);
 
-// Writes the document to the rescue path in the file format, with plain system calls
-// and no allocation. True when the whole document was written and flushed.
+// Writes the document to a new file at the rescue path (or the next free numbered
+// name) in the file format, with plain system calls and no allocation. True when the
+// whole document was written and flushed.
 bool write_rescue_copy();
 
 // dos::read_key and dos::read_line, marked as a wait for keys: the document is
