@@ -128,8 +128,12 @@ FileResult open_input(const std::string& host_path) {
   return FileResult{fd, 0, 0};
 }
 
+int create_exclusive_fd(const char* host_path, mode_t mode) {
+  return open_retrying(host_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+}
+
 FileResult create_exclusive(const std::string& host_path, mode_t mode) {
-  int fd = open_retrying(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  int fd = create_exclusive_fd(host_path.c_str(), mode);
   if (fd < 0) {
     int err = errno;
     if (err == EEXIST || err == ELOOP) return FileResult{-1, kAccessDenied, EEXIST};

@@ -66,6 +66,10 @@ FileResult open_input(const std::string& host_path);
 // Creates a new file only where the name is free: an existing file, and any link at
 // the name (dangling or not), make it fail with 5. `mode` as for open(2).
 FileResult create_exclusive(const std::string& host_path, mode_t mode = 0666);
+// The same at the level of the system call, for a signal handler (async-signal-safe,
+// nothing allocated): the descriptor, or -1 with errno set (EEXIST where the name is
+// taken, by a link too).
+int create_exclusive_fd(const char* host_path, mode_t mode);
 
 // What stands at an output name, looked at without following a link at the name.
 enum class OutputKind {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <set>
 
 #include "dos_error.h"
@@ -205,29 +206,12 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
   EXPECT_EQ(entries("."), std::set<std::string>{"PIPE"});
 }
 
-// A file-size limit makes every write past it fail, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-};
-
 struct InPlaceCase {
   const char* name;
   std::size_t old_size;
   std::size_t new_size;
   rlim_t size_limit;  // RLIM_INFINITY for none
+  int disk_kb;        // the files on a tmpfs of this size; 0 for the scratch directory
   int error;          // expected result
 };
 
@@ -238,43 +222,63 @@ void PrintTo(const InPlaceCase& c, std::ostream* os) {
 class InPlace : public SafeReplaceTest, public ::testing::WithParamInterface<InPlaceCase> {};
 
 // A file with a second hard link is rewritten in place: both names see the new text,
-// or, when the copy of the old text or the room for the new one cannot be had, both
-// keep the old text byte for byte and nothing is left beside them.
+// or, when the copy of the old text or the room for the new one cannot be had (a
+// file-size limit, a disk that is full), both keep the old text byte for byte and
+// nothing is left beside them.
 TEST_P(InPlace, AHardLinkedFileIsRewrittenWholeOrNotAtAll) {
   const InPlaceCase& c = GetParam();
+  std::string where = ".";
+  std::unique_ptr<testing::SmallDisk> disk;
+  if (c.disk_kb > 0) {
+    where = "disk";
+    disk = std::make_unique<testing::SmallDisk>(where, c.disk_kb);
+    if (!disk->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs";
+  }
+  const std::string a = where + "/A.TXT";
+  const std::string b = where + "/B.TXT";
   std::string old_text;
   for (std::size_t i = 0; old_text.size() < c.old_size; ++i) old_text += "old " + std::to_string(i);
   old_text.resize(c.old_size);
   const std::string new_text(c.new_size, 'n');
-  testing::write_file("A.TXT", old_text);
-  ::chmod("A.TXT", 0640);
-  ASSERT_EQ(::link("A.TXT", "B.TXT"), 0);
+  testing::write_file(a, old_text);
+  ::chmod(a.c_str(), 0640);
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
   struct stat before;
-  ASSERT_EQ(::stat("A.TXT", &before), 0);
+  ASSERT_EQ(::stat(a.c_str(), &before), 0);
   ReplaceResult r;
   {
-    FileSizeLimit limit(c.size_limit);
+    testing::FileSizeLimit limit(c.size_limit);
     r = replace_file(
-        "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true);
+        a, [&](int fd) { return write_all(fd, new_text); }, true);
   }
   EXPECT_EQ(r.error, c.error) << r.reason;
   const std::string& expected = c.error == 0 ? new_text : old_text;
-  EXPECT_EQ(testing::read_file("A.TXT"), expected);
-  EXPECT_EQ(testing::read_file("B.TXT"), expected);
+  EXPECT_EQ(testing::read_file(a), expected);
+  EXPECT_EQ(testing::read_file(b), expected);
   struct stat after;
-  ASSERT_EQ(::stat("A.TXT", &after), 0);
+  ASSERT_EQ(::stat(a.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_nlink, 2u);
   EXPECT_EQ(after.st_mode & 07777, 0640u);
-  EXPECT_EQ(entries("."), (std::set<std::string>{"A.TXT", "B.TXT"}));
+  EXPECT_EQ(after.st_size, static_cast<off_t>(expected.size()));
+  std::set<std::string> names = entries(where);
+  names.erase("disk");
+  EXPECT_EQ(names, (std::set<std::string>{"A.TXT", "B.TXT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InPlace,
-    ::testing::Values(InPlaceCase{"Longer", 3000, 9000, RLIM_INFINITY, 0},
-                      InPlaceCase{"ShorterIsCut", 9000, 100, RLIM_INFINITY, 0},
-                      InPlaceCase{"NoRoomForTheNewLength", 3000, 9000, 5000, kWriteError},
-                      InPlaceCase{"NoRoomForTheCopy", 9000, 100, 5000, kWriteError}),
+    ::testing::Values(InPlaceCase{"Longer", 3000, 9000, RLIM_INFINITY, 0, 0},
+                      InPlaceCase{"ShorterIsCut", 9000, 100, RLIM_INFINITY, 0, 0},
+                      InPlaceCase{"SizeLimitBelowTheNewLength", 3000, 9000, 5000, 0, kWriteError},
+                      InPlaceCase{"SizeLimitBelowTheCopy", 9000, 100, 5000, 0, kWriteError},
+                      // 64 KB: the old text and its copy take 32, the new length wants 24 more than
+                      // the 32 left.
+                      InPlaceCase{"FullDiskForTheNewLength", 16 * 1024, 56 * 1024, RLIM_INFINITY,
+                                  64, kWriteError},
+                      InPlaceCase{"FullDiskForTheCopy", 40 * 1024, 100, RLIM_INFINITY, 64,
+                                  kWriteError},
+                      InPlaceCase{"FitsOnASmallDisk", 16 * 1024, 24 * 1024, RLIM_INFINITY, 64, 0}),
     [](const ::testing::TestParamInfo<InPlaceCase>& info) { return info.param.name; });
 
 // In a sticky directory another user's writable file cannot be renamed over; it is

@@ -2,10 +2,14 @@
 // test runs in, and whole-file read and write. Header-only; tests only.
 #pragma once
 
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,14 +95,19 @@ inline void write_file(const std::string& path, const std::string& contents) {
 
 // Runs `body` in a child process as an ordinary user ("nobody" when the tests run as
 // root, who passes every permission check, so read-only files and directories only show
-// for another user). Returns what `body` returned (0 for success, bits for the checks
-// that failed), or kNoOrdinaryUser when the child could not become one.
+// for another user), whose supplementary groups are exactly `groups` (root's own are
+// dropped). Returns what `body` returned (0 for success, bits for the checks that
+// failed), or kNoOrdinaryUser when the child could not become one.
 constexpr int kNoOrdinaryUser = 255;
-inline int as_ordinary_user(const std::function<int()>& body) {
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+inline int as_ordinary_user(const std::function<int()>& body,
+                            const std::vector<gid_t>& groups = {}) {
   const pid_t pid = ::fork();
   if (pid < 0) return kNoOrdinaryUser;
   if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    if (::geteuid() == 0 && (::setgroups(groups.size(), groups.data()) != 0 ||
+                             ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(kNoOrdinaryUser);
     }
     ::_exit(body() & 0x7f);
@@ -108,5 +117,46 @@ inline int as_ordinary_user(const std::function<int()>& body) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : kNoOrdinaryUser - 1;
 }
+
+// A file-size limit makes every write past it fail, as a full disk does (SIGXFSZ is
+// ignored, as the programs ignore it). The old limit comes back on destruction.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit r = old_;
+    r.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+};
+
+// A small tmpfs mounted at `dir` (created), for a disk that really fills up; unmounted
+// on destruction. mounted() is false where the tests may not mount one.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, int kilobytes) : dir_(dir) {
+    std::error_code ec;
+    std::filesystem::create_directory(dir_, ec);
+    const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0777";
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
 
 }  // namespace dos::testing

@@ -3,15 +3,11 @@
 // the state and the screen can be read at that point.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,53 +21,6 @@ namespace editor::testing {
 inline std::string repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
 }
-
-// The user the permission cases run as (root passes every permission check).
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-// Runs `body` in a child process, as "nobody" with exactly the supplementary groups
-// `groups` when `as_nobody` is set (and the tests run as root). Returns what `body`
-// returned (0 for success, bits for the checks that failed), or
-// dos::testing::kNoOrdinaryUser when the child could not switch.
-inline int in_child(bool as_nobody, const std::function<int()>& body,
-                    const std::vector<gid_t>& groups = {}) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return dos::testing::kNoOrdinaryUser;
-  if (pid == 0) {
-    if (as_nobody && ::geteuid() == 0 &&
-        (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kNogroup) != 0 ||
-         ::setuid(kNobody) != 0)) {
-      ::_exit(dos::testing::kNoOrdinaryUser);
-    }
-    ::_exit(body() & 0x7f);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : dos::testing::kNoOrdinaryUser - 1;
-}
-
-// A small tmpfs mounted at `dir` (created), for a disk that really fills up; unmounted
-// on destruction. mounted() is false where the test may not mount one.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& dir, int kilobytes) : dir_(dir) {
-    std::filesystem::create_directory(dir_);
-    const std::string options = "size=" + std::to_string(kilobytes) + "k";
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
 
 class EditorTest : public ::testing::Test {
  protected:

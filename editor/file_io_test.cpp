@@ -213,14 +213,16 @@ TEST_F(EditorTest, EnterWithThePoolExhaustedChangesNothing) {
   EXPECT_EQ(con.row_text(25), repeat(' ', 80));
 }
 
-TEST_F(EditorTest, ADirectoryOrAMissingFileStartsWithOneBlank) {
-  std::filesystem::create_directory("sub");
-  EXPECT_FALSE(edit("sub"));
-  EXPECT_EQ(lines(), std::vector<std::string>{" "});
-  release_document();
-  EXPECT_FALSE(edit("nothing-here.txt"));
-  EXPECT_EQ(lines(), std::vector<std::string>{" "});
-  EXPECT_FALSE(std::filesystem::exists("nothing-here.txt"));
+// Only a name where nothing stands is a new document (an existing file that cannot be
+// read is refused: file_safety_test.cpp).
+TEST_F(EditorTest, AMissingFileStartsWithOneBlank) {
+  for (const char* name : {"nothing-here.txt", "no-dir/nothing.txt"}) {
+    release_document();
+    EXPECT_FALSE(edit(name));
+    EXPECT_EQ(lines(), std::vector<std::string>{" "}) << name;
+    EXPECT_EQ(con.row_text(25), repeat(' ', 80)) << name;
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
 TEST(SaveMessage, NamesTheFileAndTheReasonInOneRow) {
@@ -243,22 +245,6 @@ TEST_F(EditorTest, AFailedSaveOfANameWithAnLfScrollsNothing) {
   EXPECT_EQ(con.row_text(25).rfind("Not saved: nodir/a?b (", 0), 0u) << con.row_text(25);
 }
 
-// A file-size limit makes every write past it fail, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
-
 TEST_F(EditorTest, AFullDiskEndsTheSaveWithAMessageAndKeepsEverything) {
   const std::string original = numbered(500);
   dos::testing::write_file("t.txt", original);
@@ -266,7 +252,7 @@ TEST_F(EditorTest, AFullDiskEndsTheSaveWithAMessageAndKeepsEverything) {
   ext(kF2);
   key(27);
   {
-    FileSizeLimit limit(1000);
+    dos::testing::FileSizeLimit limit(1000);
     EXPECT_FALSE(edit("t.txt"));  // neither F2 nor Esc could save: editing goes on
   }
   EXPECT_EQ(file(), original);

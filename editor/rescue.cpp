@@ -1,6 +1,5 @@
 #include "rescue.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "dos_file.h"
 #include "dos_path.h"
 #include "file_io.h"
+#include "file_ops.h"
 #include "line_list.h"
 
 namespace editor {
@@ -59,20 +59,10 @@ void on_end_signal(int sig, siginfo_t* info, void* context) {
   pass_on(sig, info, context);
 }
 
-// Creates `path` only where the name is free: an existing file (an earlier rescue) and
-// any link at the name make it fail with EEXIST. Async-signal-safe.
-int create_new(const char* path) {
-  int fd;
-  do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // The rescue copy's file, new: NAME.save, or where that is taken NAME.save.1,
 // NAME.save.2, ... Nothing is allocated: it runs in the signal handler.
 int open_rescue_file() {
-  int fd = create_new(g_rescue_path);
+  int fd = dos::create_exclusive_fd(g_rescue_path, 0600);
   for (int number = 1; fd < 0 && errno == EEXIST && number <= kLastRescueNumber; ++number) {
     char* p = g_numbered_path + g_numbered_stem;
     *p++ = '.';
@@ -81,7 +71,7 @@ int open_rescue_file() {
     for (int v = number; v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
     while (count > 0) *p++ = digits[--count];
     *p = '\0';
-    fd = create_new(g_numbered_path);
+    fd = dos::create_exclusive_fd(g_numbered_path, 0600);
   }
   return fd;
 }
