@@ -281,6 +281,56 @@ INSTANTIATE_TEST_SUITE_P(
                       InPlaceCase{"FitsOnASmallDisk", 16 * 1024, 24 * 1024, RLIM_INFINITY, 64, 0}),
     [](const ::testing::TestParamInfo<InPlaceCase>& info) { return info.param.name; });
 
+// The bytes of a file, read in one go (the files here are megabytes).
+std::string bytes_of(const std::string& path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return "(unreadable)";
+  out.resize(static_cast<std::size_t>(st.st_size));
+  const ssize_t n = ::pread(fd, out.data(), out.size(), 0);
+  ::close(fd);
+  out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return out;
+}
+
+// A kill at any moment of an in-place rewrite leaves the old text on the disk: in the
+// file itself, or (once the writing has begun) whole in the copy beside it. The kills
+// come at moments spread over the save; the rounds that meet a partly written file show
+// the copy.
+TEST_F(SafeReplaceTest, AKillDuringAnInPlaceRewriteLeavesTheOldTextOnTheDisk) {
+  std::string old_text(4 * 1024 * 1024, 'o');
+  for (std::size_t i = 0; i < old_text.size(); i += 64) old_text[i] = '\n';
+  const std::string new_text(6 * 1024 * 1024, 'n');
+  int partial = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const std::string& n : entries(".")) ::unlink(n.c_str());
+    testing::write_file("A.TXT", old_text);
+    ASSERT_EQ(::link("A.TXT", "B.TXT"), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      replace_file(
+          "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(500 * round));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string now = bytes_of("A.TXT");
+    EXPECT_EQ(bytes_of("B.TXT"), now);
+    if (now == old_text || now == new_text) continue;
+    ++partial;
+    bool kept = false;
+    for (const std::string& n : entries(".")) {
+      if (n != "A.TXT" && n != "B.TXT" && bytes_of(n) == old_text) kept = true;
+    }
+    EXPECT_TRUE(kept) << "round " << round << ": a partly written file, no copy of the old text";
+  }
+  RecordProperty("partly_written_rounds", partial);
+}
+
 // In a sticky directory another user's writable file cannot be renamed over; it is
 // rewritten in place (the editor's save), or refused where no in-place write is wanted.
 TEST_F(SafeReplaceTest, InPlaceWhenAStickyDirectoryRefusesTheRename) {
