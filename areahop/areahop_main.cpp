@@ -99,6 +99,15 @@ int areahop_main() {
   AreaTable areas;
   read_areas(dos::param_str(1), areas);
 
+  if (areas.empty()) {
+    // Nothing to choose from: the chooser would end at once without a word.
+    const std::string message =
+        "areahop: no file area with a directory in " + shown_text(dos::param_str(1)) + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fflush(stderr);
+    return 0;
+  }
+
   dos::ChooserStyle style = dos::areahop_style();
   // Space shows the directory as read, before any remapping.
   style.detail_text = [&areas](int k) {
