@@ -93,9 +93,20 @@ TEST_F(RunpickMainTest, FileOptionAndMenuNamedInAnyOrder) {
 TEST_F(RunpickMainTest, MenuSearchFallsBackToTheProgramsDirectory) {
   write_file("bin/NC.MNU", "Own\r\n  echo own > ran.out\r\n");
   con_.key(13);
-  // A named menu that does not exist is passed over; "/F:" has no say in the search.
-  EXPECT_EQ(run({"NOPE.MNU", "/F:bin/other.txt"}), 0);
+  // A named menu that does not exist is passed over, with one line saying so; "/F:"
+  // has no say in the search.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"NOPE\x1b[2J.MNU", "/F:bin/other.txt"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "runpick: menu file NOPE?[2J.MNU not found\n");
   EXPECT_EQ(read_file("ran.out"), "own\n");
+  // One found says nothing.
+  write_file("MY.MNU", "Mine\r\n  echo mine > ran.out\r\n");
+  con_.key(13);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"my.mnu"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(read_file("ran.out"), "mine\n");
 }
 
 TEST_F(RunpickMainTest, AMenuWithoutEntriesDrawsNothing) {
