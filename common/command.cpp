@@ -15,6 +15,7 @@
 #include "dos_file.h"
 #include "dos_find.h"
 #include "dos_path.h"
+#include "file_ops.h"
 
 namespace dos {
 namespace {
@@ -41,11 +42,7 @@ std::vector<std::string> split_at_blanks(const std::string& text) {
 
 bool ends_with_bat(const std::string& word) {
   if (word.size() < 4) return false;
-  std::string tail = word.substr(word.size() - 4);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail == ".BAT";
+  return ascii_upper(word.substr(word.size() - 4)) == ".BAT";
 }
 
 // The batch file in the current directory that `word` names ("RUNPICK.BAT", or

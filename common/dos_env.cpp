@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "file_ops.h"
+
 namespace dos {
 namespace {
 
@@ -31,8 +33,7 @@ std::string own_executable(const char* argv0) {
 }  // namespace
 
 void init_params(int argc, char** argv) {
-  // A file-size limit must show as a write error (101), not kill the program.
-  std::signal(SIGXFSZ, SIG_IGN);
+  ignore_file_size_signal();
   g_params.clear();
   for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i] != nullptr ? argv[i] : "");
   // The own path is looked up when it is first asked for: most runs never do.
@@ -63,10 +64,7 @@ std::string param_str(int index) {
 }
 
 std::string get_env(const std::string& name) {
-  std::string key = name.substr(0, 31);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string key = ascii_upper(name.substr(0, 31));
   if (key.empty() || key.find('=') != std::string::npos) return "";
   const char* value = std::getenv(key.c_str());
   if (value == nullptr) return "";

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <new>
 
+#include "file_ops.h"
+
 namespace dos {
 namespace {
 
@@ -30,20 +32,6 @@ void finish_run() {
 void flush_standard_output() {
   std::cout.flush();
   std::fflush(stdout);
-}
-
-void write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace
@@ -136,6 +124,7 @@ void set_fatal_cleanup(void (*cleanup)()) {
 }
 
 int run_main(int (*body)()) {
+  ignore_file_size_signal();
   g_fatal_cleanup_ran = false;
   int code = 0;
   try {

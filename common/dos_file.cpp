@@ -13,6 +13,7 @@
 
 #include "dos_error.h"
 #include "dos_path.h"
+#include "file_ops.h"
 
 namespace dos {
 namespace {
@@ -22,60 +23,26 @@ constexpr char kCtrlZ = 26;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 
-// A file-size limit must show as a write error (101), not kill the program.
-void ignore_file_size_signal() {
-  static const bool done = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)done;
-}
-
 void flush_stdio() {
   std::cout.flush();
   std::fflush(stdout);
 }
 
-// The DOS read-only attribute is a file without write permission. The mode bits
-// decide even for root, who may write anything: a file the user made read-only is not
-// rewritten or deleted behind their back.
-bool read_only_file(const std::string& host) {
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return (st.st_mode & 0222) == 0;
-}
-
-// Opens `name` through the path translation; reports the failure as `open NAME` and
-// gives -1. A directory cannot be opened as a file (5), nor a read-only file for
-// writing (5).
-int open_translated(const std::string& name, int flags, std::string* host_out) {
+// Opens `name` for reading through the path translation; reports the failure as
+// `open NAME` and gives -1. A directory, a FIFO or a socket is no file to read (5).
+int open_translated(const std::string& name, std::string* host_out) {
   HostPath host = to_host_path(name);
   if (host.error != kOk) {
     report_io_error(kPathNotFound, "open " + name);
     return -1;
   }
-  if ((flags & O_ACCMODE) != O_RDONLY && read_only_file(host.path)) {
-    report_io_error(kAccessDenied, "open " + name);
-    return -1;
-  }
-  int fd;
-  do {
-    fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    int err = errno;
-    int code = err == ENOENT ? not_found_code(host.path) : dos_code_from_errno(err, kAccessDenied);
-    report_io_error(code, "open " + name);
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    report_io_error(kAccessDenied, "open " + name);
+  FileResult opened = open_input(host.path);
+  if (!opened.ok()) {
+    report_io_error(opened.error, "open " + name);
     return -1;
   }
   *host_out = host.path;
-  return fd;
+  return opened.fd;
 }
 
 void (*g_interrupted_read_hook)() = nullptr;
@@ -96,23 +63,6 @@ void set_interrupted_read_hook(void (*hook)()) {
   g_interrupted_read_hook = hook;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------------
 // TextFile
 
@@ -120,8 +70,10 @@ struct TextFile::Impl {
   enum class Mode { kClosed, kRead, kWrite };
   Mode mode = Mode::kClosed;
   int fd = -1;
-  bool standard = false;  // standard input or output: not ours to close
-  std::string name;       // as the program gave it, for the failure place
+  bool standard = false;    // standard input or output: not ours to close
+  bool borrowed = false;    // a descriptor the caller owns: not ours to close
+  Replacement replacement;  // a named output: the new file until close() commits it
+  std::string name;         // as the program gave it, for the failure place
   std::string host;
   std::vector<char> buffer;
   std::size_t pos = 0;  // reading: next byte; writing: unused
@@ -163,9 +115,11 @@ struct TextFile::Impl {
     return ok;
   }
 
-  // Closes without reporting; what is still buffered for writing goes out if it can.
+  // Closes without reporting. What is still buffered goes out to standard output or
+  // a borrowed descriptor if it can; a named output that was not closed is dropped and
+  // its file keeps what it had.
   void close_quietly() {
-    if (mode == Mode::kWrite && len > 0) {
+    if (mode == Mode::kWrite && len > 0 && (standard || borrowed)) {
       if (standard) flush_stdio();
       write_all(fd, buffer.data(), len);
       len = 0;
@@ -174,10 +128,15 @@ struct TextFile::Impl {
   }
 
   void release() {
-    if (fd >= 0 && !standard) ::close(fd);
+    if (mode == Mode::kWrite && !standard && !borrowed) {
+      replacement.abandon();
+    } else if (fd >= 0 && !standard && !borrowed) {
+      ::close(fd);
+    }
     fd = -1;
     mode = Mode::kClosed;
     standard = false;
+    borrowed = false;
     pos = len = 0;
     physical_end = false;
     buffer.clear();
@@ -201,7 +160,7 @@ void TextFile::open_read(const std::string& name) {
     f.fd = STDIN_FILENO;
     f.standard = true;
   } else {
-    f.fd = open_translated(name, O_RDONLY, &f.host);
+    f.fd = open_translated(name, &f.host);
     if (f.fd < 0) return;
   }
   f.mode = Impl::Mode::kRead;
@@ -210,7 +169,6 @@ void TextFile::open_read(const std::string& name) {
 
 void TextFile::open_write(const std::string& name) {
   if (io_error_pending()) return;
-  ignore_file_size_signal();
   Impl& f = *impl_;
   if (f.mode != Impl::Mode::kClosed) f.close_quietly();
   f.name = name;
@@ -219,8 +177,22 @@ void TextFile::open_write(const std::string& name) {
     f.fd = STDOUT_FILENO;
     f.standard = true;
   } else {
-    f.fd = open_translated(name, O_WRONLY | O_CREAT | O_TRUNC, &f.host);
-    if (f.fd < 0) return;
+    HostPath host = to_host_path(name);
+    if (host.error != kOk) {
+      report_io_error(kPathNotFound, "open " + name);
+      return;
+    }
+    // The old file stays whole until close() puts the new one in its place; a link at
+    // the name is replaced, never written through. A device (NUL) is written to.
+    ReplaceOptions options;
+    options.write_devices = true;
+    ReplaceResult begun = f.replacement.begin(host.path, options);
+    if (!begun.ok()) {
+      report_io_error(begun.error, "open " + name);
+      return;
+    }
+    f.fd = f.replacement.fd();
+    f.host = host.path;
   }
   f.mode = Impl::Mode::kWrite;
   f.buffer.resize(kBufferSize);
@@ -309,13 +281,36 @@ void TextFile::close() {
   bool ok = true;
   if (f.mode == Impl::Mode::kWrite) ok = f.flush();
   std::string place = f.place("close");
+  if (f.mode == Impl::Mode::kWrite && !f.standard && !f.borrowed) {
+    if (!ok) {
+      f.release();  // the name keeps what it had
+      return;
+    }
+    ReplaceResult committed = f.replacement.commit();
+    f.fd = -1;
+    f.release();
+    if (!committed.ok()) report_io_error(committed.error, place);
+    return;
+  }
   int fd = f.fd;
-  bool standard = f.standard;
+  bool ours = !f.standard && !f.borrowed;
   f.fd = -1;
   f.release();
-  if (!standard && fd >= 0 && ::close(fd) != 0 && ok) {
+  if (ours && fd >= 0 && ::close(fd) != 0 && ok) {
     report_io_error(dos_code_from_errno(errno, kWriteError), place);
   }
+}
+
+void TextFile::write_to(int fd, const std::string& name) {
+  if (io_error_pending()) return;
+  Impl& f = *impl_;
+  if (f.mode != Impl::Mode::kClosed) f.close_quietly();
+  f.name = name;
+  f.host.clear();
+  f.fd = fd;
+  f.borrowed = true;
+  f.mode = Impl::Mode::kWrite;
+  f.buffer.resize(kBufferSize);
 }
 
 const std::string& TextFile::host_path() const {
@@ -378,7 +373,7 @@ void RecordFile::open_read(const std::string& name, std::size_t record_size) {
   f.name = name;
   f.host.clear();
   f.record_size = record_size == 0 ? 1 : record_size;
-  f.fd = open_translated(name, O_RDONLY, &f.host);
+  f.fd = open_translated(name, &f.host);
   if (f.fd < 0) return;
   struct stat st;
   f.file_bytes = ::fstat(f.fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -496,7 +491,7 @@ void delete_file(const std::string& name) {
     report_io_error(kPathNotFound, "delete " + name);
     return;
   }
-  if (read_only_file(host.path)) {
+  if (is_read_only_path(host.path)) {
     report_io_error(kAccessDenied, "delete " + name);
     return;
   }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "file_ops.h"
+
 namespace dos {
 
 class TextFile {
@@ -24,12 +26,20 @@ class TextFile {
   // Opening a file that is open closes it first, quietly. Failures are reported with
   // the place "open NAME" (NAME as the program gave it), later ones as "read NAME",
   // "write NAME", "close NAME"; an empty name shows as "input" or "output".
-  // Opens an existing file for reading (found case-insensitively); a directory is 5.
+  // Opens an existing file for reading (found case-insensitively); a directory, FIFO or
+  // socket is 5, found without waiting.
   void open_read(const std::string& name);
-  // Creates the file, or empties it when it exists (DOS "rewrite"). An existing file
-  // found under another case is opened under its found name; a file without write
-  // permission (DOS read-only) is refused with 5, also for root.
+  // Writes the file anew (DOS "rewrite"): the new text goes to a temporary beside it,
+  // which close() puts in the name's place, so the old file stays whole until then and
+  // is kept when the file is dropped without close() or a write fails. A link at the
+  // name is replaced, never written through; a character device (NUL) is written to;
+  // a directory, FIFO or socket is refused (5). An existing file found under another
+  // case keeps its found name; a file without write permission (DOS read-only) is
+  // refused with 5, also for root.
   void open_write(const std::string& name);
+  // Writes to a descriptor the caller owns and closes (close() flushes, never closes
+  // it); `name` names it in reports.
+  void write_to(int fd, const std::string& name);
   bool is_open() const;
 
   // True when nothing more can be read: end of the file, or Ctrl-Z reached.
@@ -88,10 +98,6 @@ void delete_file(const std::string& name);
 // Gives a file a new name; `to` is created as spelt, in the directory it names. As on
 // DOS an existing `to` is not replaced (5), except by a change of case of the same file.
 void rename_file(const std::string& from, const std::string& to);
-
-// Writes all of `size` bytes to `fd`, going on after an interrupted write; false with
-// errno set on a failure (ENOSPC for a write that takes nothing). Async-signal-safe.
-bool write_all(int fd, const char* data, std::size_t size);
 
 // Called when a read waiting for its input (standard input from the keyboard, a pipe)
 // is interrupted by a signal, before it waits again: the console sets it so that

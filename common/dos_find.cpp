@@ -9,13 +9,10 @@
 
 #include "dos_error.h"
 #include "dos_path.h"
+#include "file_ops.h"
 
 namespace dos {
 namespace {
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool glob_match(const char* p, const char* n) {
   // Iterative matcher with one backtrack point for the last "*".
@@ -25,7 +22,7 @@ bool glob_match(const char* p, const char* n) {
     if (*p == '*') {
       star = p++;
       star_name = n;
-    } else if (*p == '?' || (*p != '\0' && upper(*p) == upper(*n))) {
+    } else if (*p == '?' || (*p != '\0' && ascii_upper(*p) == ascii_upper(*n))) {
       ++p;
       ++n;
     } else if (star != nullptr) {

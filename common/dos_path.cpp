@@ -10,6 +10,7 @@
 #include <map>
 
 #include "dos_error.h"
+#include "file_ops.h"
 
 namespace dos {
 namespace {
@@ -32,15 +33,11 @@ const std::string& start_dir() {
 // Taken before main runs, so that no change of directory can come first.
 [[maybe_unused]] const bool g_start_dir_taken = !start_dir().empty();
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool same_name_ignoring_case(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return true;
 }
@@ -178,7 +175,7 @@ PathParts split_path_whole(const std::string& path) {
 }
 
 std::optional<std::string> drive_root(char letter) {
-  char l = upper(letter);
+  char l = ascii_upper(letter);
   if (l < 'A' || l > 'Z') return std::nullopt;
   std::string var = std::string("DOS_DRIVE_") + l;
   const char* value = std::getenv(var.c_str());
@@ -198,7 +195,7 @@ std::optional<std::string> drive_root(char letter) {
 HostPath to_host_path(const std::string& dos_path) {
   std::string s = backslashes_to_slashes(dos_path);
   if (!has_drive(s)) return HostPath{resolve_ignoring_case(s), kOk};
-  char letter = upper(s[0]);
+  char letter = ascii_upper(s[0]);
   std::optional<std::string> root = drive_root(letter);
   if (!root) return HostPath{"", kInvalidDrive};
   std::string rest = s.substr(2);
@@ -220,7 +217,7 @@ int change_dir(const std::string& path) {
   int err = kOk;
   std::string s = backslashes_to_slashes(path);
   if (has_drive(s)) {
-    err = select_drive(upper(s[0]));
+    err = select_drive(ascii_upper(s[0]));
     if (err == kOk && s.size() > 2) {
       HostPath host = to_host_path(s);
       err = host.error != kOk ? host.error : chdir_host(host.path);

@@ -15,18 +15,7 @@ namespace dos {
 namespace {
 
 ReplaceResult failure(int err, int fallback) {
-  return ReplaceResult{dos_code_from_errno(err, fallback), std::strerror(err)};
-}
-
-std::string dir_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return replace_failure(err, fallback);
 }
 
 // Follows symbolic links to the file they name, so that the link stays a link and
@@ -42,12 +31,6 @@ std::string follow_links(std::string path) {
     path = (link.empty() || link[0] == '/') ? link : dir_of(path) + "/" + link;
   }
   return path;
-}
-
-mode_t creation_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 // "read-only attribute" on Linux: no write permission, by the mode bits (which also
@@ -90,20 +73,10 @@ bool prepare_temp(const std::string& temp, const struct stat* old) {
   return ok;
 }
 
-void ignore_file_size_signal() {
-  static const bool done = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace
 
-ReplaceResult replace_file(const std::string& host_target,
-                           const std::function<bool(const std::string& temp_host_path)>& fill,
+ReplaceResult replace_file(const std::string& host_target, const std::function<bool(int fd)>& fill,
                            bool allow_in_place) {
-  ignore_file_size_signal();
   const std::string target = follow_links(host_target);
   const std::string dir = dir_of(target);
   struct stat old;
@@ -112,7 +85,11 @@ ReplaceResult replace_file(const std::string& host_target,
   if (exists && read_only(target, old)) return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
   if (!exists && errno != ENOENT) return failure(errno, kPathNotFound);
   const auto in_place = [&]() -> ReplaceResult {
-    if (!fill(target)) return ReplaceResult{kWriteError, "the new contents could not be written"};
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return failure(errno, kAccessDenied);
+    bool filled = fill(fd);
+    ::close(fd);
+    if (!filled) return ReplaceResult{kWriteError, "the new contents could not be written"};
     // Only an ordinary file is flushed (opening a pipe again would wait for a writer).
     if (S_ISREG(old.st_mode) && !fsync_path(target, O_RDONLY)) return failure(errno, kWriteError);
     return ReplaceResult{};
@@ -138,16 +115,17 @@ ReplaceResult replace_file(const std::string& host_target,
     if (err == ENOENT) return ReplaceResult{kPathNotFound, std::strerror(err)};
     return failure(err, kAccessDenied);
   }
-  ::close(fd);
   const std::string temp = name.data();
 
   bool filled = false;
   try {
-    filled = fill(temp);
+    filled = fill(fd);
   } catch (...) {
+    ::close(fd);
     ::unlink(temp.c_str());
     throw;
   }
+  ::close(fd);
   if (!filled) {
     ::unlink(temp.c_str());
     return ReplaceResult{kWriteError, "the new contents could not be written"};

@@ -9,12 +9,9 @@
 #include <functional>
 #include <string>
 
-namespace dos {
+#include "file_ops.h"
 
-struct ReplaceResult {
-  int error = 0;       // DOS code, 0 on success
-  std::string reason;  // strerror text of the failure, for a message
-};
+namespace dos {
 
 // `host_target` is a host path (see to_host_path). `fill` receives the host path of
 // the temporary file and writes it completely (it may use TextFile on that path);
@@ -23,8 +20,7 @@ struct ReplaceResult {
 // writable and `allow_in_place` is set, the target is rewritten in place through `fill`
 // instead. A target that is no ordinary file (a device, a pipe) is only ever written in
 // place: with `allow_in_place`, else it is refused (5).
-ReplaceResult replace_file(const std::string& host_target,
-                           const std::function<bool(const std::string& temp_host_path)>& fill,
+ReplaceResult replace_file(const std::string& host_target, const std::function<bool(int fd)>& fill,
                            bool allow_in_place);
 
 // Flushes an existing file to the disk and renames it over `host_target` in one step,

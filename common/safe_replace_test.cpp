@@ -33,10 +33,10 @@ mode_t mode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-bool write_text(const std::string& path, const std::string& line) {
+bool write_text(int fd, const std::string& line) {
   TestedIo tested;
   TextFile f;
-  f.open_write(path);
+  f.write_to(fd, "TEXT");
   f.write_line(line);
   f.close();
   return io_result() == 0;
@@ -53,8 +53,10 @@ TEST_F(SafeReplaceTest, ReplacesWholeAndKeepsPermissions) {
   std::string seen_temp;
   ReplaceResult r = replace_file(
       "NOTES.TXT",
-      [&](const std::string& temp) {
-        seen_temp = temp;
+      [&](int temp) {
+        char link[4096] = {};
+        ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(temp)).c_str(), link, 4095);
+        seen_temp.assign(link, n > 0 ? static_cast<std::size_t>(n) : 0);
         // The target is untouched while the new contents are written.
         return testing::read_file("NOTES.TXT") == "old\r\n" && write_text(temp, "new");
       },
@@ -62,15 +64,15 @@ TEST_F(SafeReplaceTest, ReplacesWholeAndKeepsPermissions) {
   EXPECT_EQ(r.error, 0) << r.reason;
   EXPECT_EQ(testing::read_file("NOTES.TXT"), "new\r\n");
   EXPECT_EQ(mode_of("NOTES.TXT"), 0640u);
-  EXPECT_EQ(seen_temp.rfind("./", 0), 0u);  // in the target's own directory
+  // in the target's own directory
+  EXPECT_EQ(seen_temp.rfind(dir_.path() + "/.NOTES.TXT.", 0), 0u) << seen_temp;
   EXPECT_EQ(entries("."), std::set<std::string>{"NOTES.TXT"});
 }
 
 TEST_F(SafeReplaceTest, NewFileGetsTheUsualMode) {
   mode_t mask = ::umask(022);
   ReplaceResult r = replace_file(
-      dir_.path() + "/NEW.TXT", [](const std::string& temp) { return write_text(temp, "n"); },
-      false);
+      dir_.path() + "/NEW.TXT", [](int temp) { return write_text(temp, "n"); }, false);
   ::umask(mask);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(testing::read_file("NEW.TXT"), "n\r\n");
@@ -83,7 +85,7 @@ TEST_F(SafeReplaceTest, WritesThroughASymlinkToItsTarget) {
   ::chmod("real/FILES.BBS", 0600);
   ASSERT_EQ(::symlink("real/FILES.BBS", "FILES.BBS"), 0);
   ReplaceResult r = replace_file(
-      "FILES.BBS", [](const std::string& temp) { return write_text(temp, "new"); }, false);
+      "FILES.BBS", [](int temp) { return write_text(temp, "new"); }, false);
   EXPECT_EQ(r.error, 0);
   struct stat st;
   ASSERT_EQ(::lstat("FILES.BBS", &st), 0);
@@ -97,7 +99,7 @@ TEST_F(SafeReplaceTest, AFailedFillChangesNothing) {
   testing::write_file("KEEP.TXT", "precious");
   ReplaceResult r = replace_file(
       "KEEP.TXT",
-      [](const std::string& temp) {
+      [](int temp) {
         write_text(temp, "half");
         return false;
       },
@@ -109,8 +111,7 @@ TEST_F(SafeReplaceTest, AFailedFillChangesNothing) {
   // A fatal error inside the fill leaves no temporary file behind either.
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(replace_file(
-                   "KEEP.TXT",
-                   [](const std::string&) -> bool { fatal_error(101, "write KEEP.TXT"); }, false),
+                   "KEEP.TXT", [](int) -> bool { fatal_error(101, "write KEEP.TXT"); }, false),
                ProgramExit);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
@@ -121,12 +122,12 @@ TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefused) {
   ::chmod("RO.TXT", 0444);
   bool called = false;
   ReplaceResult r = replace_file(
-      "RO.TXT", [&](const std::string&) { return called = true; }, true);
+      "RO.TXT", [&](int) { return called = true; }, true);
   EXPECT_EQ(r.error, kAccessDenied);
   EXPECT_FALSE(called);
   EXPECT_EQ(testing::read_file("RO.TXT"), "read only");
   EXPECT_EQ(replace_file(
-                "nodir/X.TXT", [](const std::string&) { return true; }, false)
+                "nodir/X.TXT", [](int) { return true; }, false)
                 .error,
             kPathNotFound);
 }
@@ -155,14 +156,14 @@ TEST_F(SafeReplaceTest, ALongNameIsReplacedThroughAShorterTemporary) {
   const std::string name(250, 'n');  // the longest names leave no room for ".XXXXXX"
   testing::write_file(name, "old");
   ReplaceResult r = replace_file(
-      name, [](const std::string& t) { return write_text(t, "new"); }, false);
+      name, [](int t) { return write_text(t, "new"); }, false);
   EXPECT_EQ(r.error, 0) << r.reason;
   EXPECT_EQ(testing::read_file(name), "new\r\n");
   EXPECT_EQ(entries("."), std::set<std::string>{name});
 }
 
 TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
-  const auto fill = [](const std::string& t) { return write_text(t, "text"); };
+  const auto fill = [](int t) { return write_text(t, "text"); };
   struct stat st;
   // A null device of the test's own (never the system's: a fault here would replace it).
   bool have_device = ::mknod("NUL", S_IFCHR | 0666, makedev(1, 3)) == 0;
@@ -194,7 +195,7 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
     ::_exit(got == "through\r\n" ? 0 : 1);
   }
   r = replace_file(
-      "PIPE", [](const std::string& t) { return write_text(t, "through"); }, true);
+      "PIPE", [](int t) { return write_text(t, "through"); }, true);
   EXPECT_EQ(r.error, 0) << r.reason;
   int status = 0;
   ASSERT_EQ(::waitpid(reader, &status, 0), reader);
@@ -216,11 +217,11 @@ TEST_F(SafeReplaceTest, InPlaceWhenAStickyDirectoryRefusesTheRename) {
   const int code = testing::as_ordinary_user([&] {
     int failed = 0;
     ReplaceResult refused = replace_file(
-        "shared/THEIRS.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
+        "shared/THEIRS.TXT", [](int t) { return write_text(t, "x"); }, false);
     if (refused.error != kAccessDenied) failed |= 4;
     if (testing::read_file("shared/THEIRS.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
-        "shared/THEIRS.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
+        "shared/THEIRS.TXT", [](int t) { return write_text(t, "y"); }, true);
     if (in_place.error != 0) failed |= 16;
     if (testing::read_file("shared/THEIRS.TXT") != "y\r\n") failed |= 32;
     if (entries("shared") != std::set<std::string>{"THEIRS.TXT"}) failed |= 64;
@@ -244,11 +245,11 @@ TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
   const int code = testing::as_ordinary_user([&] {
     int failed = 0;
     ReplaceResult refused = replace_file(
-        "locked/LIST.TXT", [](const std::string& t) { return write_text(t, "x"); }, false);
+        "locked/LIST.TXT", [](int t) { return write_text(t, "x"); }, false);
     if (refused.error != kAccessDenied) failed |= 4;
     if (testing::read_file("locked/LIST.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
-        "locked/LIST.TXT", [](const std::string& t) { return write_text(t, "y"); }, true);
+        "locked/LIST.TXT", [](int t) { return write_text(t, "y"); }, true);
     if (in_place.error != 0) failed |= 16;
     if (testing::read_file("locked/LIST.TXT") != "y\r\n") failed |= 32;
     return failed;

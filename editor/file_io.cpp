@@ -100,11 +100,11 @@ bool save_file() {
     int write_errno = 0;
     dos::ReplaceResult result = dos::replace_file(
         host.path,
-        [&write_errno](const std::string& temp) {
+        [&write_errno](int fd) {
           dos::TestedIo tested;
           dos::TextFile file;
           errno = 0;
-          file.open_write(temp);
+          file.write_to(fd, state.file_name);
           if (!dos::io_error_pending()) write_document(file);
           file.close();
           if (dos::io_result() == 0) return true;
