@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -289,18 +290,59 @@ TEST_F(EntryRunnerTest, ShellGetsEachNameAsThatOneName) {
 }
 
 TEST_F(EntryRunnerTest, APlantedLinkIsNeverFollowed) {
+  // A link that another user put at the batch file's name: a link to a file, like a
+  // file, is deleted as the left-over batch file (the name alone goes); a link to
+  // nothing is not found, so the name is not free and the run ends with code 5. Never
+  // is the target opened, written or created.
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    int code;  // the run's fatal code; 0: none
+    bool ran;  // the entry's commands ran
+  } cases[] = {
+      {"symbolic link to a file", [] { ASSERT_EQ(::symlink("victim", "RUNPICK.BAT"), 0); }, 0,
+       true},
+      {"symbolic link by a full path",
+       [this] { ASSERT_EQ(::symlink((dir_.path() + "/victim").c_str(), "RUNPICK.BAT"), 0); }, 0,
+       true},
+      {"hard link", [] { ASSERT_EQ(::link("victim", "RUNPICK.BAT"), 0); }, 0, true},
+      {"dangling symbolic link", [] { ASSERT_EQ(::symlink("planted.txt", "RUNPICK.BAT"), 0); }, 5,
+       false},
+      {"symbolic link to a read-only file",
+       [] {
+         ASSERT_EQ(::chmod("victim", 0444), 0);
+         ASSERT_EQ(::symlink("victim", "RUNPICK.BAT"), 0);
+       },
+       5, false},
+  };
+  write_file("VC.MNU", "Write\r\n  echo ran > ran.out\r\n");
   dos::HeadlessConsole con;
-  ASSERT_EQ(::symlink("planted.txt", "RUNPICK.BAT"), 0);  // a link to nothing
-  ::testing::internal::CaptureStderr();
-  int code = -1;
-  try {
-    run_entry("VC.MNU", "Tools", MacroValues{});
-  } catch (const dos::ProgramExit& e) {
-    code = e.code;
+  for (const Case& c : cases) {
+    write_file("victim", "keep\r\n");
+    c.plant();
+    ::testing::internal::CaptureStderr();
+    int code = 0;
+    try {
+      run_entry("VC.MNU", "Write", MacroValues{});
+    } catch (const dos::ProgramExit& e) {
+      code = e.code;
+    }
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.what << ": " << report;
+    EXPECT_EQ(::access("ran.out", F_OK) == 0, c.ran) << c.what;
+    EXPECT_EQ(read_file("victim"), "keep\r\n") << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat("victim", &st), 0) << c.what;
+    EXPECT_EQ(st.st_nlink, 1u) << c.what;
+    EXPECT_NE(::access("planted.txt", F_OK), 0) << c.what;
+    if (c.ran) {
+      EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0) << c.what;  // ours, deleted after the run
+    }
+    ::unlink("RUNPICK.BAT");
+    ::unlink("ran.out");
+    ::chmod("victim", 0644);
+    ::unlink("victim");
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 at create RUNPICK.BAT.\n");
-  EXPECT_EQ(code, 5);
-  EXPECT_NE(::access("planted.txt", F_OK), 0);
 }
 
 TEST(InterpreterNamedTest, BlanksNameNothing) {

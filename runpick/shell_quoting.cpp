@@ -24,6 +24,14 @@ enum class HereStage {
   kWord,      // in the end word
 };
 
+// Where a case command stands, for its ")" and its end word "esac".
+enum class CaseStage {
+  kNone,     // no case, or in the commands of one of its patterns
+  kSubject,  // the word after "case"
+  kIn,       // the word "in" after it
+  kPattern,  // in the patterns before a ")"
+};
+
 struct HereDoc {
   std::string word;         // the end word, its quotes removed
   bool strip_tabs = false;  // "<<-": a line's leading tabs do not count
@@ -46,6 +54,18 @@ struct ShellQuoting::Frame {
   bool comment = false;
   bool word_start = true;   // the next character begins a word ("#" a comment)
   bool after_less = false;  // the last character was a "<"
+  bool after_semi = false;  // the last character was a ";"
+  // A word is being read; it is a reserved word ("case", "esac", "then", ...) only
+  // when it is all unquoted plain characters and stands where a command begins.
+  bool in_word = false;
+  bool word_plain = true;
+  std::string word;
+  bool command_position = true;  // the next word begins a command
+  bool redirect_word = false;    // the next word is the target of a redirection
+  // The case commands open in this frame: while one is, a ")" ends a pattern, never
+  // the substitution.
+  int case_depth = 0;
+  CaseStage case_stage = CaseStage::kNone;
   HereStage here_stage = HereStage::kNone;
   HereDoc here;  // the here-document whose operator is being read
   char here_quote = 0;
@@ -196,6 +216,7 @@ bool here_word(Frame& f, char c) {
     return true;
   }
   if (ends_word(c)) {
+    f.redirect_word = false;  // the end word was that word
     f.pending.push_back(std::move(f.here));
     f.here = HereDoc{};
     f.here_stage = HereStage::kNone;
@@ -205,19 +226,96 @@ bool here_word(Frame& f, char c) {
   return true;
 }
 
+// A character of a word; `plain` false for a quote, "$" or escaped character, which
+// keep the word from being a reserved word.
+void word_character(Frame& f, char c, bool plain) {
+  if (!f.in_word) {
+    f.in_word = true;
+    f.word_plain = true;
+    f.word.clear();
+  }
+  if (plain) {
+    f.word += c;
+  } else {
+    f.word_plain = false;
+  }
+}
+
+// After one of these reserved words the next word begins a command as well.
+bool leads_to_command(const std::string& word) {
+  for (const char* w : {"!", "{", "do", "elif", "else", "if", "then", "until", "while"}) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+// The word being read has ended: a reserved word that opens or closes a case command
+// changes how a ")" is read.
+void word_end(Frame& f) {
+  if (!f.in_word) return;
+  f.in_word = false;
+  const bool plain = f.word_plain;
+  const std::string& w = f.word;
+  if (f.redirect_word) {
+    f.redirect_word = false;
+    return;
+  }
+  switch (f.case_stage) {
+    case CaseStage::kSubject:
+      f.case_stage = CaseStage::kIn;
+      f.command_position = false;
+      return;
+    case CaseStage::kIn:
+      if (plain && w == "in") f.case_stage = CaseStage::kPattern;
+      f.command_position = false;
+      return;
+    case CaseStage::kPattern:
+      if (plain && w == "esac" && f.case_depth > 0) {
+        --f.case_depth;
+        f.case_stage = CaseStage::kNone;
+      }
+      f.command_position = false;
+      return;
+    case CaseStage::kNone:
+      break;
+  }
+  if (plain && f.command_position) {
+    if (w == "case") {
+      ++f.case_depth;
+      f.case_stage = CaseStage::kSubject;
+      f.command_position = false;
+      return;
+    }
+    if (w == "esac" && f.case_depth > 0) {
+      --f.case_depth;
+      f.command_position = false;
+      return;
+    }
+    if (leads_to_command(w)) return;
+  }
+  f.command_position = false;
+}
+
 void feed_code(Stack& s, char c) {
   Frame& f = s.back();
   if (f.comment) {
     if (c == '\n') {
       f.comment = false;
+      f.command_position = true;
       line_end(s);
     }
     return;
   }
   if (f.here_stage != HereStage::kNone && here_word(f, c)) return;
+  const bool after_semi = f.after_semi;
+  f.after_semi = false;
   if (f.escape) {
     f.escape = false;
-    if (c != '\n') f.word_start = false;  // a line continuation leaves the word as it was
+    // A line continuation leaves the word as it was.
+    if (c != '\n') {
+      f.word_start = false;
+      word_character(f, c, false);
+    }
     return;
   }
   if (take_dollar(s, c)) return;
@@ -228,56 +326,98 @@ void feed_code(Stack& s, char c) {
       f.escape = true;
       return;
     case '\'':
+      word_character(f, c, false);
       open_frame(s, Kind::kSingle);
       return;
     case '"':
+      word_character(f, c, false);
       open_frame(s, Kind::kDouble);
       return;
     case '`':
+      word_character(f, c, false);
       open_frame(s, Kind::kBackquote);
       return;
     case '$':
+      word_character(f, c, false);
       f.dollar = true;
       f.word_start = false;
       return;
     case '#':
-      if (f.word_start) f.comment = true;
+      if (f.word_start) {
+        word_end(f);
+        f.comment = true;
+      } else {
+        word_character(f, c, true);
+      }
       return;
     case '<':
-      if (after_less) {
-        f.here_stage = HereStage::kOperator;
-      } else {
-        f.after_less = true;
+    case '>':
+      word_end(f);
+      if (c == '<') {
+        if (after_less) {
+          f.here_stage = HereStage::kOperator;
+        } else {
+          f.after_less = true;
+        }
       }
+      f.redirect_word = true;
       f.word_start = true;
       return;
     case '(':
-      if (f.closes_on_paren) ++f.parens;
+      word_end(f);
+      // The "(" that may stand before a case pattern opens nothing.
+      if (f.closes_on_paren && f.case_stage != CaseStage::kPattern) ++f.parens;
+      f.command_position = true;
       f.word_start = true;
       return;
     case ')':
+      word_end(f);
+      f.word_start = true;
+      f.command_position = true;
+      if (f.case_stage == CaseStage::kPattern) {
+        f.case_stage = CaseStage::kNone;  // the pattern's commands follow
+        return;
+      }
       if (f.closes_on_paren) {
-        if (f.parens == 0) {
+        // While a case command is open the substitution goes on until its "esac".
+        if (f.parens == 0 && f.case_depth == 0) {
           close_frame(s);
           return;
         }
-        --f.parens;
+        if (f.parens > 0) --f.parens;
       }
-      f.word_start = true;
       return;
     case '\n':
+      word_end(f);
       f.word_start = true;
+      f.command_position = true;
       line_end(s);
+      return;
+    case ';':
+      word_end(f);
+      // ";;" ends the commands of a pattern: patterns follow.
+      if (after_semi && f.case_depth > 0) {
+        f.case_stage = CaseStage::kPattern;
+      } else {
+        f.after_semi = true;
+      }
+      f.command_position = true;
+      f.word_start = true;
+      return;
+    case '&':
+    case '|':
+      word_end(f);
+      // Between patterns a "|" separates them.
+      if (f.case_stage != CaseStage::kPattern) f.command_position = true;
+      f.word_start = true;
       return;
     case ' ':
     case '\t':
-    case ';':
-    case '&':
-    case '|':
-    case '>':
+      word_end(f);
       f.word_start = true;
       return;
     default:
+      word_character(f, c, true);
       f.word_start = false;
       return;
   }
@@ -428,6 +568,15 @@ void feed_stack(Stack& s, char c) {
   }
 }
 
+// `head` followed by `text`.
+std::string prefixed(std::string_view head, const std::string& text) {
+  std::string out;
+  out.reserve(head.size() + text.size());
+  out.append(head);
+  out.append(text);
+  return out;
+}
+
 // The batch file's line end and end mark, made by the shell where they stand in a
 // value.
 constexpr const char* kMadeCr = "$(printf '\\015')";
@@ -559,7 +708,7 @@ std::string in_here_document_frame(const Frame& f, const std::string& value) {
   // kept from the value by a backslash of its own, which stays.
   std::string text = f.escape ? "\\" : f.dollar ? "\\\\" : "";
   if (might_end) text += "${IFS+}";  // an empty expansion: the line is no end word
-  return text + body;
+  return prefixed(text, body);
 }
 
 std::string quote_stack(const Stack& s, const std::string& value) {
@@ -576,30 +725,30 @@ std::string quote_stack(const Stack& s, const std::string& value) {
         text = "\\";
         feed_stack(inner, '\\');
       }
-      return text + for_backquotes(quote_stack(inner, value), f.in_double);
+      return prefixed(text, for_backquotes(quote_stack(inner, value), f.in_double));
     }
     case Kind::kSingle:
       return in_single_quotes(value);
     case Kind::kDouble:
       // A waiting backslash stays one; after a "$" an empty pair of quotes keeps the
       // value from naming a variable or opening a substitution.
-      return (f.escape ? "\\" : "") + std::string(f.dollar ? "\"\"" : "") +
-             in_double_quotes(value, false);
+      return prefixed(f.escape ? (f.dollar ? "\\\"\"" : "\\") : (f.dollar ? "\"\"" : ""),
+                      in_double_quotes(value, false));
     case Kind::kBrace:
       if (f.in_double) {
-        return (f.escape ? "\\" : "") + std::string(f.dollar ? "\"\"" : "") +
-               in_double_quotes(value, true);
+        return prefixed(f.escape ? (f.dollar ? "\\\"\"" : "\\") : (f.dollar ? "\"\"" : ""),
+                        in_double_quotes(value, true));
       }
-      return (f.escape ? "\n" : "") + outside_quotes(value);
+      return prefixed(f.escape ? "\n" : "", outside_quotes(value));
     case Kind::kCode:
       if (f.comment) return as_literal(value);
       if (f.here_stage == HereStage::kWord && f.here_quote == '\'') return in_single_quotes(value);
       if (f.here_stage == HereStage::kWord && f.here_quote == '"') {
-        return (f.here_escape ? "\\" : "") + in_double_quotes(value, false);
+        return prefixed(f.here_escape ? "\\" : "", in_double_quotes(value, false));
       }
       // A waiting backslash would escape the value's first character; a line
       // continuation ends it first, as it leaves no character behind.
-      return (f.escape || f.here_escape ? "\n" : "") + outside_quotes(value);
+      return prefixed(f.escape || f.here_escape ? "\n" : "", outside_quotes(value));
     case Kind::kHereDoc:
       break;
   }

@@ -117,6 +117,15 @@ const Template kTemplates[] = {
      with_blanks},
     {{"  printf '%s\\n' \"$(( 1 + 1 ))!.!\" > @"},
      [](const std::string& v) -> std::optional<std::string> { return "2" + v + "   \n"; }},
+    // A case command inside a substitution: the ")" of a pattern does not end it.
+    {{"  printf '%s\\n' \"$(case a in a) printf '%s' \"!.!\";; esac)\" > @"}, with_blanks},
+    {{"  printf '%s\\n' \"$(case a in (a|b) printf '%s' \"!.!\";; esac)\" > @"}, with_blanks},
+    {{"  printf '%s\\n' \"$(case case in x|case) case b in b) printf '%s' \"!.!\";; esac;;",
+      "  esac)\" > @"},
+     with_blanks},
+    {{"  printf '%s\\n' \"$(echo case esac >/dev/null; printf '%s' \"!.!\")\" > @"}, with_blanks},
+    {{"  printf '%s\\n' \"$(if true; then case x in *) printf '%s' \"!.!\"; esac; fi)\" > @"},
+     with_blanks},
     // Parameter expansions.
     {{"  printf '%s\\n' \"${NOT_SET_X-!.!}\" > @"}, with_blanks},
     {{"  printf '%s\\n' ${NOT_SET_X-!.!} > @"}, same},
