@@ -147,7 +147,12 @@ TEST_F(RunpickMainTest, AFifoAtAnyNameNeverHoldsTheRun) {
     const char* report;
   } cases[] = {
       {"the only menu", {"VC.MNU"}, {}, 8, nullptr, ""},
-      {"the named menu", {"my.mnu"}, {"my.mnu"}, 8, nullptr, ""},
+      {"the named menu",
+       {"my.mnu"},
+       {"my.mnu"},
+       8,
+       nullptr,
+       "runpick: menu file my.mnu not found\n"},
       {"VC.MNU before NC.MNU", {"VC.MNU"}, {}, 0, "nc\n", ""},
       {"the batch file",
        {"RUNPICK.BAT"},
