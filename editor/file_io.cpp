@@ -60,6 +60,12 @@ std::string backup_display_name(const std::string& backup_host) {
   return backup_host;
 }
 
+// Row 25 when the document opens with a backup due, naming the backup.
+std::string backup_notice(const std::string& backup_name) {
+  const std::string head = "Loaded in part: the first save keeps the file as ";
+  return head + shown_name(backup_name, 79 - head.size());
+}
+
 void show_backup_notice(const std::string& backup_host) {
   dos::goto_xy(1, 25);
   dos::write_text(backup_notice(backup_display_name(backup_host)));
@@ -198,15 +204,6 @@ std::string with_suffix(const std::string& host_path, const std::string& suffix)
   constexpr std::size_t kNameMax = 255;
   if (path.size() - base + suffix.size() > kNameMax) path.resize(base + kNameMax - suffix.size());
   return path + suffix;
-}
-
-std::string backup_notice(const std::string& backup_name) {
-  const std::string head = "Loaded in part: the first save keeps the file as ";
-  return head + shown_name(backup_name, 79 - head.size());
-}
-
-std::string pending_backup() {
-  return g_backup.due ? backup_candidate(g_backup.file_host, g_backup.number) : std::string();
 }
 
 bool open_for_reading(dos::TextFile& file, const std::string& name) {

@@ -36,15 +36,9 @@ bool load_lines(dos::TextFile& file, line_record* rest);
 // in a backup of a free name, NAME.bak, NAME.bak.1, ..., which row 25 names now.
 void load_file();
 
-// The host path of the backup that the first save is to make; empty when none is due.
-std::string pending_backup();
-
 // `host_path` with `suffix` behind it; the last component's end gives way where the
 // file system's 255 bytes would not hold both.
 std::string with_suffix(const std::string& host_path, const std::string& suffix);
-
-// Row 25 when the document opens with a backup due, naming the backup.
-std::string backup_notice(const std::string& backup_name);
 
 // Writes every line from first_line to the open `file` in the format above.
 void write_document(dos::TextFile& file);
