@@ -1,11 +1,14 @@
 #include "list_rewrite.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "file_ops.h"
 #include "test_support.h"
 
 namespace toplist {
@@ -21,9 +24,11 @@ const std::string kNewBlock = "<new block>\r\n";
 
 // The rewrite as plainly as it can be said: split by the DOS line rules, then drop
 // each old block and put the new one in its place. The markers are told apart by the
-// first 255 characters of a line; the lines outside the blocks are kept whole.
+// first 255 characters of a line; the lines outside the blocks are kept whole. The
+// Ctrl-Z that ends the lines, and what follows it, come after them as they stand.
 std::string reference_rewrite(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  const std::size_t ctrl_z = std::min(bytes.find('\x1a'), bytes.size());
+  std::string text = bytes.substr(0, ctrl_z);
   std::vector<std::string> lines;
   std::size_t at = 0;
   do {
@@ -43,7 +48,7 @@ std::string reference_rewrite(const std::string& bytes) {
       out += lines[i] + "\r\n";
     }
   }
-  return out;
+  return out + bytes.substr(ctrl_z);
 }
 
 std::string random_list(std::mt19937& rng, int trial_size) {
@@ -91,7 +96,7 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     // Small buffers split the long lines; large ones hold them whole.
     const std::size_t buffer_size = rng() % 4 == 0 ? 300 + rng() % 1200 : 1 + rng() % 64;
 
-    ListReader reader(buffer_size);
+    dos::BufferedReader reader(buffer_size);
     reader.open("L.BBS", "L.BBS");
     top_table table;
     const scan_totals totals = scan_list(reader, table);
@@ -100,11 +105,15 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
 
     for (const bool copy_unchanged : {true, false}) {
       reader.open("L.BBS", "L.BBS");
-      ListWriter out(1 + rng() % 64);
-      out.create("L.TMP", "L.TMP");
+      ::unlink("L.TMP");
+      const dos::FileResult created = dos::create_exclusive("L.TMP");
+      ASSERT_TRUE(created.ok());
+      dos::BufferedWriter out(1 + rng() % 64);
+      out.start(created.fd, "L.TMP");
       rewrite_list(reader, out, copy_unchanged ? totals.edits : whole_list(),
                    [&out] { out.write(kNewBlock); });
-      out.close();
+      EXPECT_TRUE(out.flush());
+      ::close(created.fd);
       reader.close();
       ASSERT_EQ(read_file("L.TMP"), reference_rewrite(list))
           << "trial " << trial << (copy_unchanged ? " with copies" : " line for line");
@@ -116,7 +125,7 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
 TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   ScopedTempDir dir;
   top_table table;
-  ListReader reader;
+  dos::BufferedReader reader;
   write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
   reader.open("L.BBS", "L.BBS");
   list_edits edits = scan_list(reader, table).edits;
