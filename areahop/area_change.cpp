@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
-
 #include "command.h"
 #include "dos_env.h"
 #include "dos_error.h"
 #include "dos_path.h"
+#include "file_ops.h"
 
 namespace areahop {
 
@@ -30,7 +29,62 @@ std::string collapse_slashes(const std::string& path) {
   return out;
 }
 
+// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes), or 0.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;   // no overlong forms
+    if (lead == 0xed) high = 0x9f;  // no surrogates
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
+  }
+  return length;
+}
+
 }  // namespace
+
+std::string shown_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8_length(text, i);
+    if (length == 0) {
+      // A byte of another character set (a DOS name's code page): a C1 control there
+      // is one on an 8-bit terminal.
+      out.push_back(c <= 0x9f ? '?' : static_cast<char>(c));
+      ++i;
+    } else if (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      out.push_back('?');  // U+0080 to U+009F: a C1 control in UTF-8
+      i += 2;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
 
 AreaCommands area_commands(const std::string& d) {
   AreaCommands c;
@@ -53,33 +107,34 @@ std::string change_to_area(const AreaTable& areas, const MapTable& map, int k) {
 
 Destination resolve_directory(const std::string& dos_dir) {
   Destination dest;
+  // The directory comes from the configuration and the map file: the sentence that
+  // names it is made fit to show as a whole.
+  const auto unreachable = [&dest](const std::string& sentence) {
+    dest.problem = shown_text(sentence);
+    return dest;
+  };
   const std::string head = "cannot change to \"" + dos_dir + "\": ";
   if (dos_dir.empty()) {
-    dest.problem = "cannot change directory: the area's directory is empty after remapping";
-    return dest;
+    return unreachable("cannot change directory: the area's directory is empty after remapping");
   }
   const dos::HostPath host = dos::to_host_path(dos_dir);
   if (host.error == dos::kInvalidDrive) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_dir[0])));
-    dest.problem =
-        head + "drive " + letter + ": is not mapped (DOS_DRIVE_" + letter + " is not set)";
-    return dest;
+    const char letter = dos::ascii_upper(dos_dir[0]);
+    return unreachable(head + "drive " + letter + ": is not mapped (DOS_DRIVE_" + letter +
+                       " is not set)");
   }
   if (host.error != 0 || host.path.empty()) {
-    dest.problem = head + "path not found";
-    return dest;
+    return unreachable(head + "path not found");
   }
   std::string path = host.path;
   if (path[0] != '/') path = dos::current_host_dir() + "/" + path;
   path = collapse_slashes(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    dest.problem = head + "directory not found (" + path + ")";
-    return dest;
+    return unreachable(head + "directory not found (" + path + ")");
   }
   if (!S_ISDIR(st.st_mode)) {
-    dest.problem = head + "not a directory (" + path + ")";
-    return dest;
+    return unreachable(head + "not a directory (" + path + ")");
   }
   dest.reachable = true;
   dest.host_dir = path;

@@ -4,6 +4,7 @@
 
 #include "dos_file.h"
 #include "dos_find.h"
+#include "file_ops.h"
 
 namespace areahop {
 
@@ -21,17 +22,11 @@ void add_rule(const std::string& line, MapTable& table) {
 }
 }  // namespace
 
-std::string upper_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::optional<MapPair> parse_map_line(const std::string& line) {
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return std::nullopt;
-  return MapPair{upper_ascii(line.substr(0, eq)), upper_ascii(line.substr(eq + 1))};
+  return MapPair{dos::ascii_upper(std::string_view(line).substr(0, eq)),
+                 dos::ascii_upper(std::string_view(line).substr(eq + 1))};
 }
 
 void read_map(const std::string& name, MapTable& table) {

@@ -20,9 +20,6 @@ struct MapPair {
 // The rules in file order; every rule of the file is kept.
 using MapTable = std::vector<MapPair>;
 
-// Upper-cases "a" to "z" and nothing else.
-std::string upper_ascii(std::string text);
-
 // The rule of one line: the text before the first "=" and the text after it, both
 // upper-cased. Nothing for a line without "=".
 std::optional<MapPair> parse_map_line(const std::string& line);

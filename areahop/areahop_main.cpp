@@ -1,6 +1,7 @@
 #include "areahop_main.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "console.h"
 #include "dos_env.h"
 #include "dos_error.h"
+#include "file_ops.h"
 #include "terminal_console.h"
 
 namespace areahop {
@@ -26,19 +28,6 @@ namespace {
 std::string cd_file_name() {
   const char* value = std::getenv("AREAHOP_CD_FILE");
   return value != nullptr ? std::string(value) : std::string();
-}
-
-bool write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // While the command interpreter runs, standard output is pointed at standard error when
@@ -72,16 +61,27 @@ class StdoutAside {
 }  // namespace
 
 void write_cd_file(const std::string& path, const std::string& line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) dos::fatal_error(dos::dos_code_from_errno(errno, dos::kAccessDenied), "open " + path);
-  if (!write_all(fd, line + "\n")) {
+  // The name comes from the caller's environment and goes into the report as text.
+  const std::string shown = shown_text(path);
+  // Where no ordinary file stood, the new one is the user's alone.
+  const dos::OutputKind kind = dos::output_kind(path);
+  dos::ReplaceOptions options;
+  options.write_devices = true;
+  dos::Replacement out;
+  const dos::ReplaceResult begun = out.begin(path, options);
+  if (!begun.ok()) dos::fatal_error(begun.error, "open " + shown);
+  struct stat made {};
+  if ((kind == dos::OutputKind::kMissing || kind == dos::OutputKind::kLink) &&
+      ::fstat(out.fd(), &made) == 0 && S_ISREG(made.st_mode)) {
+    [[maybe_unused]] int rc = ::fchmod(out.fd(), dos::creation_mode() & 0600);
+  }
+  if (!dos::write_all(out.fd(), line + "\n")) {
     const int err = errno;
-    ::close(fd);
-    dos::fatal_error(dos::dos_code_from_errno(err, dos::kWriteError), "write " + path);
+    out.abandon();
+    dos::fatal_error(dos::dos_code_from_errno(err, dos::kWriteError), "write " + shown);
   }
-  if (::close(fd) != 0) {
-    dos::fatal_error(dos::dos_code_from_errno(errno, dos::kWriteError), "close " + path);
-  }
+  const dos::ReplaceResult committed = out.commit();
+  if (!committed.ok()) dos::fatal_error(committed.error, "close " + shown);
 }
 
 int areahop_main() {
@@ -126,7 +126,7 @@ int areahop_main() {
   } else if (cd_file.empty()) {
     const std::string line = dest.host_dir + "\n";
     std::fflush(stdout);
-    if (!write_all(STDOUT_FILENO, line)) {
+    if (!dos::write_all(STDOUT_FILENO, line)) {
       dos::fatal_error(dos::dos_code_from_errno(errno, dos::kWriteError), "write standard output");
     }
   }

@@ -14,8 +14,12 @@ namespace areahop {
 
 int areahop_main();
 
-// Writes `line` and a line end to the host file `path`, creating or emptying it. A
-// failure ends the program with the run-time error report.
+// Replaces the host file `path` anew with `line` and a line end: a fresh file beside the
+// name, flushed and renamed over it, so a symbolic or hard link at the name is replaced
+// and its target never written or created. A new file gets mode 0600 (within the
+// umask); a file that stood there keeps its mode. A character device is written to; a
+// directory, FIFO or socket is refused at once, and so is a read-only file, also for
+// root (5). A failure ends the program with the run-time error report.
 void write_cd_file(const std::string& path, const std::string& line);
 
 }  // namespace areahop

@@ -22,6 +22,12 @@ using testing::ScopedEnv;
 
 constexpr int kDown = 80;
 
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 std::string trimmed(const std::string& row) {
   const std::size_t end = row.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : row.substr(0, end + 1);
@@ -101,6 +107,9 @@ TEST_F(AreahopRun, EnterWritesTheHostDirectoryToTheHandOverFile) {
   EXPECT_EQ(run({"FILECFG.PRO"}), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // the file alone gets it
   EXPECT_EQ(cd_file_contents(), drive_e_dir_ + "/files/util\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(cd_file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600 & ~current_umask());  // a new one is private
   EXPECT_NE(console_.row_text(3).find(" Choose file area "), std::string::npos);
   // Enter drew the frame again without the list texts.
   EXPECT_EQ(console_.row_text(4).find("Games"), std::string::npos);
@@ -188,6 +197,82 @@ TEST_F(AreahopRun, NoAreasDrawNothingAndReadNoKey) {
   dos::testing::write_file(dir_.path() + "/EMPTY.PRO", testing::record_of("Nothing", ""));
   EXPECT_EQ(run({"EMPTY.PRO"}), 0);  // a key read would throw KeysExhausted
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(trimmed(console_.row_text(row)), "") << row;
+  EXPECT_FALSE(std::filesystem::exists(cd_file_));
+}
+
+TEST_F(AreahopRun, ALinkAtTheHandOverFileIsReplacedItsTargetNeverWritten) {
+  const std::string victim = dir_.path() + "/victim";
+  const std::string absent = dir_.path() + "/absent";
+  const std::string victim_text = "another user's data\n";
+  enum class Planted { kSymlink, kDangling, kHardLink };
+  for (const Planted kind : {Planted::kSymlink, Planted::kDangling, Planted::kHardLink}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ::unlink(cd_file_.c_str());
+    ::unlink(victim.c_str());
+    if (kind != Planted::kDangling) dos::testing::write_file(victim, victim_text);
+    if (kind == Planted::kHardLink) {
+      ASSERT_EQ(::link(victim.c_str(), cd_file_.c_str()), 0);
+    } else {
+      const std::string& to = kind == Planted::kSymlink ? victim : absent;
+      ASSERT_EQ(::symlink(to.c_str(), cd_file_.c_str()), 0);
+    }
+    console_.key(13);
+    EXPECT_EQ(run({"FILECFG.PRO"}), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(cd_file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(cd_file_contents(), drive_e_dir_ + "/games\n");
+    if (kind == Planted::kDangling) {
+      EXPECT_FALSE(std::filesystem::exists(absent));
+    } else {
+      EXPECT_EQ(dos::testing::read_file(victim), victim_text);
+    }
+  }
+}
+
+TEST_F(AreahopRun, AReadOnlyHandOverFileIsRefusedForRootAndForAnOrdinaryUser) {
+  dos::testing::write_file(cd_file_, "old\n");
+  ASSERT_EQ(::chmod(cd_file_.c_str(), 0444), 0);
+  console_.key(13);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"FILECFG.PRO"}), 5);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Runtime error 5 at open " + cd_file_ + ".\n");
+  EXPECT_EQ(cd_file_contents(), "old\n");
+
+  // Another user, in a directory open to everyone: the file's own permission refuses.
+  const std::string open_file = dir_.path() + "/open.out";
+  dos::testing::write_file(open_file, "old\n");
+  ASSERT_EQ(::chmod(open_file.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(drive_e_dir_.c_str(), 0755), 0);
+  console_.key(13);
+  console_.key(13);
+  const int failed = dos::testing::as_ordinary_user([&] {
+    int bits = 0;
+    if (run({"FILECFG.PRO"}) != 5) bits |= 1;
+    ScopedEnv writable("AREAHOP_CD_FILE", open_file.c_str());
+    if (run({"FILECFG.PRO"}) != 0) bits |= 2;
+    return bits;
+  });
+  ASSERT_NE(failed, dos::testing::kNoOrdinaryUser);
+  EXPECT_EQ(failed, 0) << "1: the read-only file was not refused; 2: the writable one was";
+  EXPECT_EQ(cd_file_contents(), "old\n");
+  EXPECT_EQ(dos::testing::read_file(open_file), drive_e_dir_ + "/games\n");
+}
+
+TEST_F(AreahopRun, ControlBytesOfTheConfigurationShowAsQuestionMarks) {
+  dos::testing::write_file(dir_.path() + "/EVIL.PRO",
+                           testing::config_of({{"Evil",
+                                                "E:\\\x1b]0;OWNED\a\x1b[2J\x9b"
+                                                "31m"}}));
+  console_.key(13);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"EVIL.PRO"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "areahop: cannot change to \"E:\\?]0;OWNED??[2J?31m\": directory not found (" +
+                drive_e_dir_ + "/?]0;OWNED??[2J?31m)\n");
   EXPECT_FALSE(std::filesystem::exists(cd_file_));
 }
 

@@ -7,14 +7,17 @@
 # The package installs under /usr; its editor lives in /usr/lib/bbstools/bin and is
 # registered as an "editor" alternative, since /usr/bin/editor belongs to that system.
 #
-# Nothing is stripped on the way: describe carries its help text behind its ELF image,
-# and stripping would cut it off.
+# An install into a prefix strips nothing. The package strips its programs, all but
+# describe, which carries its help text behind its ELF image: stripping would cut it off.
 include(GNUInstallDirs)
 
 set(BBS_PROGRAMS editor describe runpick areahop toplist)
 set(BBS_DATA_DIR ${CMAKE_INSTALL_DATADIR}/bbstools)
 set(BBS_PRIVATE_BIN_DIR lib/bbstools/bin)
 set(BBS_EDITOR_ALTERNATIVE OFF)
+set(BBS_DEB_DIR ${CMAKE_CURRENT_LIST_DIR}/deb)
+set(BBS_MAINTAINER "bbstools developers <bbstools@example.org>"
+    CACHE STRING "The maintainer named in the Debian package and its changelog")
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../samples ${CMAKE_BINARY_DIR}/samples)
 
@@ -59,6 +62,9 @@ if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/areahop/shell
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/areahop/shell/ DESTINATION ${BBS_DATA_DIR}
           FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
+# Their first lines, which tell where to source them from, name the prefix they went to.
+install(CODE "set(bbs_shell_dir \"${BBS_DATA_DIR}\")
+include(\"${BBS_DEB_DIR}/shell_prefix.cmake\")")
 
 # The manual pages, compressed as Debian keeps them when gzip is there.
 set(BBS_MAN_DIR ${CMAKE_SOURCE_DIR}/man)
@@ -98,27 +104,56 @@ if(man_outputs)
 endif()
 
 # The demo: the generated samples with their menu, and the script that opens it.
-install(DIRECTORY ${BBS_SAMPLES_DIR}/ DESTINATION ${BBS_DATA_DIR}/demo)
+set(bbs_exec_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+install(DIRECTORY ${BBS_SAMPLES_DIR}/ DESTINATION ${BBS_DATA_DIR}/demo
+        PATTERN "*.SH" PERMISSIONS ${bbs_exec_permissions})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/demo.sh DESTINATION ${BBS_DATA_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package's own documents: the copyright file, the changelog (compressed, as Debian
+# keeps it) and lintian's overrides with their reasons.
+set(deb_docs ${CMAKE_BINARY_DIR}/debian)
+configure_file(${BBS_DEB_DIR}/copyright.in ${deb_docs}/copyright @ONLY)
+configure_file(${BBS_DEB_DIR}/changelog.in ${deb_docs}/changelog/changelog @ONLY)
+if(BBS_GZIP)
+  add_custom_command(
+    OUTPUT ${deb_docs}/changelog.gz
+    COMMAND ${BBS_GZIP} -9nc ${deb_docs}/changelog/changelog > ${deb_docs}/changelog.gz
+    DEPENDS ${deb_docs}/changelog/changelog)
+  add_custom_target(deb_changelog ALL DEPENDS ${deb_docs}/changelog.gz)
+  set(deb_changelog ${deb_docs}/changelog.gz)
+else()
+  set(deb_changelog ${deb_docs}/changelog/changelog)
+endif()
+install(FILES ${deb_docs}/copyright ${deb_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT bbs_deb EXCLUDE_FROM_ALL)
+install(FILES ${BBS_DEB_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME bbstools COMPONENT bbs_deb EXCLUDE_FROM_ALL)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bbstools)
 set(CPACK_PACKAGE_VENDOR "bbstools developers")
-set(CPACK_PACKAGE_CONTACT "bbstools developers")
+set(CPACK_PACKAGE_CONTACT "${BBS_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "text-mode BBS utilities: editor, describe, runpick, areahop, toplist")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Five small text-mode utilities for the sysop of a bulletin-board system: a code-page-437 \
-text editor, a FILE_ID.DIZ maker for tracker modules and drawings, a program menu for \
-NC/VC-style menu files, a file-area directory changer for the shell, and a top-ten builder \
-for FILES.BBS lists with download counters.")
+    "text-mode BBS tools: editor, describe, runpick, areahop, toplist")
+# The extended description, one line of the control file per line here: within 80
+# columns with the blank that leads each.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Five small text-mode utilities for the sysop of a bulletin-board system: a"
+  "code-page-437 text editor, a FILE_ID.DIZ maker for tracker modules and"
+  "drawings, a program menu for NC/VC-style menu files, a file-area directory"
+  "changer for the shell, and a top-ten builder for FILES.BBS lists with"
+  "download counters.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Stripped in the staging tree by a script of its own, which leaves describe as linked.
 set(CPACK_STRIP_FILES OFF)
+set(CPACK_BBS_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${BBS_DEB_DIR}/strip.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "bbstools developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BBS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(BBS_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -130,9 +165,8 @@ else()
       "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libncursesw6 (>= 6), libtinfo6 (>= 6)")
 endif()
 if(BBS_EDITOR_ALTERNATIVE)
-  # The package takes every install component but the one that puts the editor into bin,
-  # and registers its editor as the "editor" alternative with a priority below nano's
-  # and vim's, so the system's choice stays as it was.
+  # The package registers its editor as the "editor" alternative with a priority below
+  # nano's and vim's, so the system's choice stays as it was.
   set(editor_path ${CPACK_PACKAGING_INSTALL_PREFIX}/${BBS_PRIVATE_BIN_DIR}/editor)
   set(man1 ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1)
   set(page_ext "")
@@ -157,14 +191,16 @@ fi
        OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-
-  get_cmake_property(all_components COMPONENTS)
-  list(APPEND all_components bbs_deb)
-  list(REMOVE_ITEM all_components bbs_editor)
-  list(REMOVE_DUPLICATES all_components)
-  set(CPACK_INSTALL_CMAKE_PROJECTS "")
-  foreach(component IN LISTS all_components)
-    list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${CMAKE_BINARY_DIR} ${PROJECT_NAME} ${component} /)
-  endforeach()
 endif()
+
+# The package takes every install component but the one that puts the editor into bin,
+# and the package's own files (bbs_deb).
+get_cmake_property(all_components COMPONENTS)
+list(APPEND all_components bbs_deb)
+list(REMOVE_ITEM all_components bbs_editor)
+list(REMOVE_DUPLICATES all_components)
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+foreach(component IN LISTS all_components)
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS ${CMAKE_BINARY_DIR} ${PROJECT_NAME} ${component} /)
+endforeach()
 include(CPack)

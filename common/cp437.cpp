@@ -182,4 +182,25 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t glyph) {
   return it->second;
 }
 
+std::string cp437_text_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    const char32_t g = cp437_glyph(byte);  // every glyph of the upper half lies below 0x10000
+    if (g < 0x800) {
+      out += static_cast<char>(0xC0 | (g >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (g >> 12));
+      out += static_cast<char>(0x80 | ((g >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (g & 0x3F));
+  }
+  return out;
+}
+
 }  // namespace dos

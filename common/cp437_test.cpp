@@ -50,5 +50,11 @@ TEST(Cp437, ReverseLookupFindsEveryPrintableCharacter) {
   EXPECT_FALSE(cp437_from_unicode(U'\u263A').has_value());  // control-range glyphs are not typed
 }
 
+TEST(Cp437, TextToUtf8ConvertsTheUpperHalfOnly) {
+  EXPECT_EQ(cp437_text_to_utf8("\xf0\xf0 [ToP] \xcd\xb0 caf\x82\r\n"),
+            "\u2261\u2261 [ToP] \u2550\u2591 caf\u00e9\r\n");
+  EXPECT_EQ(cp437_text_to_utf8("plain\ttext\x1a"), "plain\ttext\x1a");
+}
+
 }  // namespace
 }  // namespace dos

@@ -44,6 +44,11 @@ TEST_P(CdrTable, WritesTheDescriptionBytes) {
 
 const std::string kUnknown = "[00] CDR - neidentifikovany format\r\n";
 
+// A case is shown by its name (in the test list and a failure), not as a byte dump.
+void PrintTo(const CdrCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, CdrTable,
     ::testing::Values(

@@ -1,15 +1,19 @@
-// The description file that every reader writes: created anew (a file of that name
-// loses its former content), written through a buffer, and refused when it is the very
-// file being described (creating it would empty the input before it is read).
+// The description file that every reader writes: created anew by every run, written
+// through a buffer, and refused when it is the very file being described (creating it
+// would empty the input before it is read).
 //
-// An existing file is overwritten from its start and then cut to the length written,
-// which leaves the same bytes as emptying it first but spares the file system freeing
-// and allocating its blocks again on every run.
+// The new file is a fresh one beside the name (never opened through a link: a symbolic
+// or hard link at the name is replaced and its target left alone), put in the name's
+// place as soon as it is made and written afterwards. So a run that stops half-way
+// (the input ends early, the disk fills) leaves the created, empty or partly written
+// file at the name, as a file created and then written in place would. A character
+// device at the name (/dev/null) is written to and never replaced; a directory, FIFO
+// or socket is refused at once.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "file_ops.h"
 
 namespace describe {
 
@@ -28,25 +32,25 @@ class DescriptionFile {
   // `desc_name` reaches the same file (another spelling, a hard or symbolic link), a
   // message goes to standard error and the program ends with kSameFileExit before
   // anything is created. Failures are fatal: 3 for a missing directory, 5 for a
-  // directory or a read-only file of that name, and the mapped code otherwise.
+  // directory, FIFO, socket or read-only file of that name (also for root) and for a
+  // directory that takes no new file, and the mapped code otherwise.
   void create(const std::string& desc_name, const std::string& input_host_path);
 
   void write(const std::string& bytes);
   void write_byte(char byte);
 
-  // Writes the rest, cuts the file to the length written and closes it; a failure is
-  // fatal (101 for a full disk).
+  // Writes the rest, flushes the file to the disk and closes it; a failure is fatal
+  // (101 for a full disk).
   void close();
 
  private:
   bool flush();
 
   std::string name_;
-  int fd_ = -1;
+  dos::Replacement out_;
+  bool open_ = false;
   std::string buffer_;
   bool failed_ = false;
-  bool regular_ = false;
-  off_t old_size_ = 0;  // size of the former content
 };
 
 }  // namespace describe

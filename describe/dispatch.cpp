@@ -4,6 +4,7 @@
 #include "dos_env.h"
 #include "dos_find.h"
 #include "dos_path.h"
+#include "file_ops.h"
 #include "module_readers.h"
 #include "usage_screen.h"
 
@@ -31,13 +32,6 @@ bool is_usage_request(const std::string& first_param) {
   return c == '-' || c == '/' || c == '?';
 }
 
-std::string upper_case_name(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 Reader reader_for_extension(const std::string& ext) {
   for (const DispatchRow& row : kDispatchTable) {
     if (ext == row.ext) return row.reader;
@@ -55,7 +49,7 @@ int describe_main() {
                              file_name.find_first_of("*?") == std::string::npos &&
                              dos::file_exists(file_name);
   if (is_usage_request(file_name) && !absolute_file) show_usage();
-  file_name = upper_case_name(file_name);
+  file_name = dos::ascii_upper(file_name);
   const std::string ext = dos::split_path(file_name).ext;
   std::string desc_name = dos::param_str(2);
   if (desc_name.empty()) desc_name = kDefaultDescription;

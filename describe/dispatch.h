@@ -16,9 +16,6 @@ constexpr const char* kDefaultDescription = "FILE_ID.DIZ";
 // character is a usage character).
 bool is_usage_request(const std::string& first_param);
 
-// Letters a-z to A-Z; every other byte unchanged.
-std::string upper_case_name(std::string name);
-
 // The reader for an extension as split_path gives it (".MOD"), or nullptr.
 Reader reader_for_extension(const std::string& ext);
 

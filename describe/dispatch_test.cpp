@@ -36,12 +36,6 @@ TEST(Dispatch, UsageCharactersOnlyAtTheStart) {
   }
 }
 
-TEST(Dispatch, UpperCasesAsciiLettersOnly) {
-  EXPECT_EQ(upper_case_name("song.mod"), "SONG.MOD");
-  EXPECT_EQ(upper_case_name("c:\\music\\a-z_09.xm"), "C:\\MUSIC\\A-Z_09.XM");
-  EXPECT_EQ(upper_case_name("\xe1\xa4{}`~"), "\xe1\xa4{}`~");
-}
-
 TEST(Dispatch, TableMatchesExactlyOnTheCutExtension) {
   EXPECT_EQ(reader_for_extension(".CDR"), &describe_cdr);
   EXPECT_EQ(reader_for_extension(".MOD"), &describe_mod);
@@ -109,6 +103,14 @@ TEST_F(DescribeRun, LowerCaseNameOnDiskIsFoundThroughTheUpperCasedName) {
   write_file("tune.mod", "lower on disk" + std::string(7, '\0'));
   EXPECT_EQ(run({"tune.mod"}), 0);
   EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: lower on disk");
+}
+
+TEST_F(DescribeRun, OnlyAsciiLettersOfTheNameAreUpperCased) {
+  // The reader opens the upper-cased name: bytes outside a-z must reach the file as
+  // they were typed, or it is not found.
+  write_file("\xe1\xa4{}`~_09.MOD", "Odd bytes" + std::string(11, '\0'));
+  EXPECT_EQ(run({"\xe1\xa4{}`~_09.mod"}), 0);
+  EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: Odd bytes");
 }
 
 TEST_F(DescribeRun, ExtensionIsCutToFourCharacters) {

@@ -20,6 +20,7 @@
 #include "dos_env.h"
 #include "dos_error.h"
 #include "dos_path.h"
+#include "file_ops.h"
 #include "headless_console.h"
 #include "module_readers.h"
 #include "test_support.h"
@@ -190,7 +191,7 @@ inline std::string run_fuzz_case(const std::uint8_t* data, std::size_t size) {
         if (code != 8) return "usage exit " + std::to_string(code);
         return check_only({name, "FILE_ID.DIZ", "PROG.EXE"});
       }
-      const std::string ext = dos::split_path(upper_case_name(name)).ext;
+      const std::string ext = dos::split_path(dos::ascii_upper(name)).ext;
       const Reader reader = reader_for_extension(ext);
       if (reader == nullptr) {
         if (code != 0) return "exit " + std::to_string(code) + " without a reader";

@@ -40,6 +40,11 @@ TEST_P(ModuleReaderTable, WritesPrefixAndNameWithoutNuls) {
   EXPECT_EQ(read_file("FILE_ID.DIZ"), c.expected);
 }
 
+// A case is shown by its name (in the test list and a failure), not as a byte dump.
+void PrintTo(const ModuleCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, ModuleReaderTable,
     ::testing::Values(

@@ -2,13 +2,13 @@
 # Checks that the Debian packages the build and the tests need are installed; installs
 # the missing ones with apt-get when run as root, otherwise prints the apt-get line.
 # With --test it also offers the packages some tests use where they are installed (the
-# zsh and fish functions of areahop, the manual pages): installed when run as root,
-# otherwise named, and those tests are skipped.
+# zsh and fish functions of areahop, the manual pages, lintian on the Debian package):
+# installed when run as root, otherwise named, and those tests are skipped.
 set -e
 need="cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libncurses-dev tmux"
 optional=""
 [ "$1" = "--bench" ] && need="$need libbenchmark-dev gawk vim-nox file"
-[ "$1" = "--test" ] && optional="zsh fish man-db groff-base"
+[ "$1" = "--test" ] && optional="zsh fish man-db groff-base lintian"
 
 missing_of() {
   out=""

@@ -75,7 +75,7 @@ pwd_is() {
 # open_chooser: runs the function and waits for the list.
 open_chooser() {
   type_line "areahop '$scratch/FILECFG.PRO'"
-  tmx_wait_for "$session" "Choose file area" 10 || fail "$1: the chooser did not show"
+  tmx_wait_screen "$session" areahop "Choose file area" 10 || fail "$1: the chooser did not show"
 }
 
 # run_case SHELL FUNCTIONS-FILE START-COMMAND SETUP-LINE
@@ -125,7 +125,7 @@ strict_case() {
   sleep 0.5
   type_line "$posix_setup; cd '$scratch/home'"
   type_line "$shell -euc '. \"\$0\"; areahop \"\$1\"; pwd > \"\$2\"' '$funcs' '$scratch/FILECFG.PRO' '$out'"
-  tmx_wait_for "$session" "Choose file area" 10 || fail "$shell strict: the chooser did not show"
+  tmx_wait_screen "$session" areahop "Choose file area" 10 || fail "$shell strict: the chooser did not show"
   tmx_send "$session" Down
   tmx_send "$session" Enter
   for i in $(seq 1 100); do
@@ -146,7 +146,7 @@ tmx_start "$session" 80 25 "" || fail "tmux did not start"
 sleep 0.5
 type_line "export DOS_DRIVE_E='$drive_e'; cd '$scratch/home'"
 type_line "cd \"\$('$BBS_BIN/areahop' '$scratch/FILECFG.PRO')\""
-tmx_wait_for "$session" "Choose file area" 10 || fail "standard output: the chooser did not show"
+tmx_wait_screen "$session" areahop "Choose file area" 10 || fail "standard output: the chooser did not show"
 tmx_send "$session" Enter
 got=$(pwd_after stdout) || fail "standard output: no directory"
 [ "$got" = "$drive_e/games" ] || fail "standard output: in '$got'"

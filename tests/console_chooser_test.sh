@@ -12,7 +12,7 @@ blanks() { printf "%$1s" ''; }
 
 # --- runpick style, 40 items: the box, then End, PgUp, Enter ----------------------
 tmx_start r 80 25 "$demo chooser 40"
-tmx_wait_for r "Item 15" 10 || fail "chooser did not start"
+tmx_wait_screen r console_demo "Item 15" 10 || fail "chooser did not start"
 pane=$(tmx_capture r)
 [ "$(sed -n 3p <<<"$pane")" = "       ╔$(hline 22)   Program menu   $(hline 21)╗" ] ||
   fail "top border: $(sed -n 3p <<<"$pane")"
@@ -40,7 +40,7 @@ tmx_kill r
 
 # --- Esc returns none ------------------------------------------------------------
 tmx_start e 80 25 "$demo chooser 3"
-tmx_wait_for e "Item 3" 10 || fail "chooser 3 did not start"
+tmx_wait_screen e console_demo "Item 3" 10 || fail "chooser 3 did not start"
 tmx_send e Escape
 tmx_wait_for e "NONE" 5 || fail "Esc did not return none"
 [ "$(tmx_run_status e)" = 0 ] || fail "Esc: exit status"
@@ -48,7 +48,7 @@ tmx_kill e
 
 # --- areahop style: Space writes the detail line on row 24; Ctrl-C ends with 255 ---
 tmx_start a 80 25 "$demo chooser 5 areahop"
-tmx_wait_for a "Choose file area" 10 || fail "areahop chooser did not start"
+tmx_wait_screen a console_demo "Choose file area" 10 || fail "areahop chooser did not start"
 tmx_send a Down Space
 tmx_wait_for a 'C:\AREA\2' 5 || fail "Space: no detail line"
 [ "$(tmx_capture a | sed -n 24p)" = 'C:\AREA\2' ] || fail "detail line not on row 24"

@@ -18,7 +18,7 @@ status=0
 for term in tmux-256color screen xterm-256color; do
   name="keys-${term%%-*}"
   TMX_TERM=$term tmx_start "$name" 80 25 "$demo keys"
-  tmx_wait_for "$name" READY 10 || { tmx_fail "$name" "$term: demo did not start"; status=1; continue; }
+  tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$term: demo did not start"; status=1; continue; }
   for key in "${keys[@]}"; do
     tmx_send "$name" "$key"
     sleep 0.05

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; status=1; }
 run_case() {
   local name=$1 args=$2 action=$3 want=$4
   tmx_start "$name" 80 25 "stty -g > $work/$name.before; $demo $args"
-  tmx_wait_for "$name" READY 10 || { tmx_fail "$name" "$name: demo did not start"; status=1; return; }
+  tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$name: demo did not start"; status=1; return; }
   tmx_alternate_on "$name" || fail "$name: not on the alternate screen"
   case $action in
     keys:*) tmx_send "$name" ${action#keys:} ;;
@@ -78,7 +78,7 @@ run_case hup-twice-handler "hangup" twice:HUP 129
 for i in 1 2 3; do
   rm -f "$work/hangup.txt"
   tmx_start tk 80 25 "ASAN_OPTIONS=detect_leaks=0 $demo hangup"
-  tmx_wait_for tk READY 10 || fail "tmux close: demo did not start"
+  tmx_wait_screen tk console_demo READY 10 || fail "tmux close: demo did not start"
   tmx_kill tk
   for _ in $(seq 1 50); do [ -s "$work/hangup.txt" ] && break; sleep 0.1; done
   [ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 1" ] || fail "tmux close $i: handler did not run"
@@ -87,7 +87,7 @@ unset CONSOLE_DEMO_HANGUP_FILE
 
 # Ctrl-C on the normal screen: "^C" and CR LF are seen.
 tmx_start cn 80 25 "$demo keys --normal"
-tmx_wait_for cn READY 10 || fail "ctrl-c normal: demo did not start"
+tmx_wait_screen cn console_demo READY 10 || fail "ctrl-c normal: demo did not start"
 tmx_send cn -l "ab"
 tmx_send cn C-c
 tmx_wait_idle cn 10 || fail "ctrl-c normal: the program did not end"
@@ -98,7 +98,7 @@ tmx_kill cn
 # A child program gets the normal screen and the terminal's own modes; the program
 # takes the terminal back afterwards.
 tmx_start ch 80 25 "echo SHELL-SCREEN; stty -g > $work/ch.before; $demo child 'echo CHILD-RAN; stty -g > $work/ch.child'"
-tmx_wait_for ch READY 10 || fail "child: demo did not start"
+tmx_wait_screen ch console_demo READY 10 || fail "child: demo did not start"
 tmx_send ch x
 tmx_wait_for ch BACK 10 || fail "child: the program did not draw again"
 tmx_alternate_on ch || fail "child: not back on the alternate screen"

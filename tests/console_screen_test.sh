@@ -18,7 +18,7 @@ glyph_rows=(
 
 # --- 80x25: glyphs, colours, alternate screen ----------------------------------
 tmx_start g 80 25 "echo BEFORE-RUN; $demo glyphs"
-tmx_wait_for g READY 10 || fail "glyphs: demo did not start"
+tmx_wait_screen g console_demo READY 10 || fail "glyphs: demo did not start"
 tmx_alternate_on g || fail "glyphs: not on the alternate screen"
 pane=$(tmx_capture g)
 for i in "${!glyph_rows[@]}"; do
@@ -50,7 +50,7 @@ tmx_kill g
 
 # --- 8 colours: bright foregrounds become bold ------------------------------------
 TMX_TERM=screen tmx_start b 80 25 "$demo glyphs"
-tmx_wait_for b READY 10 || fail "screen: demo did not start"
+tmx_wait_screen b console_demo READY 10 || fail "screen: demo did not start"
 row18=$(tmx_capture_esc b | sed -n 18p)
 grep -qF -- $'\e[1m' <<<"$row18" || fail "TERM=screen: no bold for bright colours: $(printf %q "$row18")"
 grep -qF -- '[9' <<<"$row18" && fail "TERM=screen: bright colours sent to an 8-colour terminal"
@@ -59,7 +59,7 @@ tmx_kill b
 
 # --- normal screen: what the program leaves stays ---------------------------------
 tmx_start n 80 25 "$demo glyphs --normal"
-tmx_wait_for n READY 10 || fail "normal: demo did not start"
+tmx_wait_screen n console_demo READY 10 || fail "normal: demo did not start"
 tmx_alternate_on n && fail "normal: the alternate screen was used"
 tmx_send n x
 sleep 0.3
@@ -71,7 +71,7 @@ tmx_kill n
 
 # --- 80x24: rows 2 to 25 ----------------------------------------------------------
 tmx_start s 80 24 "$demo glyphs"
-tmx_wait_for s READY 10 || fail "80x24: demo did not start"
+tmx_wait_screen s console_demo READY 10 || fail "80x24: demo did not start"
 pane=$(tmx_capture s)
 [ "$(sed -n 1p <<<"$pane")" = "${glyph_rows[1]}" ] || fail "80x24: first line is not row 2"
 [ "$(sed -n 24p <<<"$pane")" = "BOTTOM ROW 25" ] || fail "80x24: last line is not row 25"
@@ -96,7 +96,7 @@ tmx_kill p
 
 # --- on /dev/tty: standard output stays the program's ------------------------------
 tmx_start t 80 25 "out=\$($demo chooser 3 --tty); echo \"GOT=\$out\""
-tmx_wait_for t "Item 3" 10 || fail "tty: the chooser was not drawn on the terminal"
+tmx_wait_screen t console_demo "Item 3" 10 || fail "tty: the chooser was not drawn on the terminal"
 tmx_send t Down Enter
 tmx_wait_for t "GOT=CHOSEN 2" 5 || fail "tty: standard output did not get the result"
 tmx_kill t
@@ -108,7 +108,7 @@ for shape in underline:4 block:2; do
   tmx pipe-pane -t c -o "cat > $work/${shape%%:*}.out"
   tmx_send c -l "$demo keys --${shape%%:*}"
   tmx_send c Enter
-  tmx_wait_for c READY 10 || fail "cursor: demo did not start"
+  tmx_wait_screen c console_demo READY 10 || fail "cursor: demo did not start"
   tmx_send c C-q
   tmx_wait_idle c 10
   sleep 0.2

@@ -25,7 +25,7 @@ printf 'first\r\nsecond\r\n' >doc.txt
 # No leak check at the exit after the hangup: on a loaded machine LeakSanitizer's thread
 # stop can hang for ever in a process whose terminal is gone.
 tmx_start "$S" 80 25 "cd $WORK && ASAN_OPTIONS=detect_leaks=0 $BBS_BIN/editor doc.txt"
-tmx_wait_for "$S" "second" 5 || fail "file not shown"
+tmx_wait_screen "$S" editor "second" 10 || fail "file not shown"
 tmx_send "$S" N E W Enter
 sleep 0.5
 tmx_kill "$S"
@@ -38,7 +38,7 @@ cmp -s doc.txt expected || fail "doc.txt changed: $(bytes doc.txt)"
 
 rm -f doc.txt.save
 tmx_start "$S" 80 25 "cd $WORK && sh -c 'echo \$\$ > pid; exec $BBS_BIN/editor doc.txt'"
-tmx_wait_for "$S" "second" 5 || fail "file not shown the second time"
+tmx_wait_screen "$S" editor "second" 10 || fail "file not shown the second time"
 tmx_send "$S" Z
 sleep 0.3
 kill -TERM "$(cat pid)"

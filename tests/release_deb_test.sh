@@ -2,7 +2,11 @@
 # cpack builds the Debian package from the build tree; it holds the five programs, the
 # manual pages, the shell functions and the demo, under /usr, leaves the system's
 # /usr/bin/editor alternative alone (its editor is registered as one instead), and
-# describe in it still ends with its help block.
+# describe in it still ends with its help block. The package is one lintian accepts: a
+# machine-readable copyright file, a changelog, a maintainer with an address, stripped
+# programs but describe, executable demo scripts and shell functions that name /usr;
+# lintian itself, where it is installed, reports no error and no warning that the
+# package's overrides do not explain.
 set -u
 build=$(cd "$BBS_BIN/.." && pwd)
 src=$BBS_SOURCE
@@ -31,7 +35,13 @@ if [ -z "$deb" ]; then
 fi
 
 [ "$(dpkg-deb -f "$deb" Package)" = bbstools ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
-[ "$(dpkg-deb -f "$deb" Maintainer)" = "bbstools developers" ] || fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+case $maintainer in ?*" <"?*@?*.?*">") ;; *) fail "maintainer without an address: $maintainer" ;; esac
+# Every line of the description within 80 columns, the field name included on the first.
+dpkg-deb -f "$deb" Description | awk -v first="Description: " \
+  'length((NR == 1 ? first : "") $0) > 80 { print "line " NR " has " length($0) " characters" }' \
+  >"$tmp/description"
+[ -s "$tmp/description" ] && fail "description: $(cat "$tmp/description")"
 depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in *libncursesw6*|*libtinfo6*) ;; *) fail "Depends names no ncurses library: $depends" ;; esac
 
@@ -58,9 +68,56 @@ if [ -f "$help" ]; then
   tail -c "$(wc -c <"$help")" "$tmp/root/usr/bin/describe" | cmp -s - "$help" ||
     fail "describe in the package lost its help block"
 fi
+doc=$tmp/root/usr/share/doc/bbstools
+head -1 "$doc/copyright" 2>/dev/null |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "no machine-readable copyright file"
+grep -q '^License: ' "$doc/copyright" 2>/dev/null || fail "the copyright file names no licence"
+first=$(gzip -dc "$doc/changelog.gz" 2>/dev/null | head -1)
+[ "$first" = "bbstools ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
+  fail "changelog.gz starts: $first"
+gzip -dc "$doc/changelog.gz" 2>/dev/null | grep -qF -- " -- $maintainer  " ||
+  fail "the changelog is not signed by the maintainer"
+# Stripped: no symbol table left, describe excepted (its help block is behind its image).
+for f in usr/bin/runpick usr/bin/areahop usr/bin/toplist usr/lib/bbstools/bin/editor; do
+  if command -v readelf >/dev/null 2>&1 && readelf -S "$tmp/root/$f" 2>/dev/null | grep -q '\.symtab'; then
+    fail "$f is not stripped"
+  fi
+done
+overrides=$tmp/root/usr/share/lintian/overrides/bbstools
+for tag in statically-linked-binary embedded-library unstripped-binary-or-object; do
+  grep -q "^bbstools: $tag .*usr/bin/describe" "$overrides" 2>/dev/null || fail "no override for describe's $tag"
+done
+for f in "$tmp"/root/usr/share/bbstools/demo/*.SH; do
+  [ -x "$f" ] || fail "${f#"$tmp/root"} is not executable"
+done
+for shell in bash zsh fish; do
+  grep -q "source /usr/share/bbstools/areahop.$shell" "$tmp/root/usr/share/bbstools/areahop.$shell" ||
+    fail "areahop.$shell does not name /usr: $(sed -n 2p "$tmp/root/usr/share/bbstools/areahop.$shell")"
+done
+
 if [ -f "$tmp/root/usr/share/man/man1/toplist.1.gz" ] && command -v man >/dev/null 2>&1; then
   err=$(LC_ALL=C.UTF-8 man -l "$tmp/root/usr/share/man/man1/toplist.1.gz" 2>&1 >/dev/null)
   [ -z "$err" ] || fail "man toplist from the package: $err"
+fi
+
+# lintian, where it is installed (make test installs it as root): errors and warnings
+# fail, overridden tags are listed in the log with their reasons. Its exit status only
+# tells whether it ran (with --show-overrides it would count the overridden tags too).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on none --show-overrides --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+  rc=$?
+  grep '^O: ' "$tmp/lintian.log" | sed 's/^/lintian override: /'
+  n=$(grep -cE '^[EW]: ' "$tmp/lintian.log")
+  if [ "$n" != 0 ]; then
+    grep -E '^[EW]: ' "$tmp/lintian.log" | sed 's/^/FAIL: lintian: /'
+    fails=$((fails + n))
+  elif [ "$rc" != 0 ]; then
+    cat "$tmp/lintian.log"
+    fail "lintian exit $rc"
+  fi
+else
+  echo "SKIP: lintian is not installed (make test installs it when run as root)"
 fi
 
 [ "$fails" = 0 ] || exit 1

@@ -37,6 +37,13 @@ wait_for() {
   screen
   return 1
 }
+# Waits until the program has the terminal and its screen shows the text.
+wait_on() {
+  tmx_wait_screen "$s" "$1" "$2" "${3:-15}" && return 0
+  echo "--- waited for $1 to show: $2"
+  screen
+  return 1
+}
 # Picks menu entry n (1 = the first) from a freshly drawn menu.
 pick() {
   local i
@@ -46,7 +53,7 @@ pick() {
 menu_again() {
   wait_for "press Enter to return to the menu" 20 || { fail "$1: no pause at the end"; return 1; }
   send Enter
-  wait_for "Program menu" 10 || { fail "$1: the menu did not come back"; return 1; }
+  wait_on runpick "Program menu" 10 || { fail "$1: the menu did not come back"; return 1; }
 }
 
 # A scratch directory that holds other files than an earlier demo copy is left alone.
@@ -59,11 +66,11 @@ tmx_kill mine
 
 demo=$tmp/demo
 tmx_start "$s" 80 25 "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$demo' sh scripts/demo.sh; echo \"DEMO-END rc=\$?\""
-wait_for "Program menu" 15 || { fail "the demo menu did not open"; exit 1; }
+wait_on runpick "Program menu" 15 || { fail "the demo menu did not open"; exit 1; }
 
 # E: the editor on WELCOME.TXT; two characters typed at the start, Esc saves and leaves.
 pick 1
-wait_for "Welcome to the bbstools demo BBS" 10 || fail "the editor did not show WELCOME.TXT"
+wait_on editor "Welcome to the bbstools demo BBS" 10 || fail "the editor did not show WELCOME.TXT"
 send -l "Hi"
 send Escape
 if menu_again editor; then
@@ -97,9 +104,9 @@ menu_again "describe !.! (after Ctrl-Z)"
 # U: describe's banner, cut short with Ctrl-C: that ends the entry's programs alone, and
 # the menu comes back.
 pick 3
-if wait_for "DiZ Maker" 10; then
+if wait_on describe "DiZ Maker" 10; then
   send C-c
-  wait_for "Program menu" 10 || fail "Ctrl-C in an entry did not bring the menu back"
+  wait_on runpick "Program menu" 10 || fail "Ctrl-C in an entry did not bring the menu back"
 fi
 
 # T: toplist /Ts on the utilities area, FILES.TOP shown in UTF-8.
@@ -132,13 +139,13 @@ menu_again "toplist @AREAS.LST"
 # H: the areahop function in bash: Tracker music, then (hop) the uploads that AREAS.MAP
 # moves from E:\UPLOADS to D:\FILES\NEW; Esc stays where the shell is.
 pick 7
-if wait_for "Choose file area" 15; then
+if wait_on areahop "Choose file area" 15; then
   send Down
   send Enter
   wait_for "Now in: $demo/D/FILES/MUSIC" 10 || fail "the bash function did not change to MUSIC"
   send -l "hop"
   send Enter
-  if wait_for "Choose file area" 10; then
+  if wait_on areahop "Choose file area" 10; then
     send Down Down Down Down
     send Enter
     sleep 0.5
@@ -148,7 +155,7 @@ if wait_for "Choose file area" 15; then
   fi
   send -l "hop"
   send Enter
-  if wait_for "Choose file area" 10; then
+  if wait_on areahop "Choose file area" 10; then
     send Escape
     sleep 0.5
     send -l 'echo "still:$PWD"'

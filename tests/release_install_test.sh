@@ -29,6 +29,11 @@ for f in share/bbstools/areahop.bash share/bbstools/areahop.zsh share/bbstools/a
   share/bbstools/demo/D/FILES/UTIL/FILES.BBS share/bbstools/demo/D/FILES/MUSIC/FUNKY.MOD; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
+# The shell functions tell where to source them from: the prefix they went to.
+for shell in bash zsh fish; do
+  grep -qF "source $prefix/share/bbstools/areahop.$shell" "$prefix/share/bbstools/areahop.$shell" 2>/dev/null ||
+    fail "areahop.$shell names another prefix: $(sed -n 2p "$prefix/share/bbstools/areahop.$shell" 2>&1)"
+done
 # A plain install puts the editor into bin with the others; only the Debian package
 # keeps it apart.
 [ -e "$prefix/lib/bbstools" ] && fail "a plain install made lib/bbstools"

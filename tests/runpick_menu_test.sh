@@ -39,7 +39,7 @@ start() {  # start NAME 'runpick arguments'
 
 # Enter on the first entry: its commands run in the terminal, on the named file.
 start rp_run "'/F:my notes;x.txt'"
-if tmx_wait_for rp_run 'Program menu' 10; then
+if tmx_wait_screen rp_run runpick 'Program menu' 10; then
   screen=$(tmx_capture rp_run)
   grep -q 'A: Say hello' <<<"$screen" || fail "first entry not shown"
   grep -q 'B: Second entry' <<<"$screen" || fail "second entry not shown"
@@ -62,7 +62,7 @@ fi
 
 # Down and Enter: the second entry.
 start rp_down ""
-if tmx_wait_for rp_down 'Program menu' 10; then
+if tmx_wait_screen rp_down runpick 'Program menu' 10; then
   tmx_send rp_down Down
   sleep 0.2
   tmx_send rp_down Enter
@@ -75,7 +75,7 @@ fi
 # Esc: nothing runs, exit 0.
 rm -f "$scratch/second.out" "$scratch/copied.out"
 start rp_esc ""
-if tmx_wait_for rp_esc 'Program menu' 10; then
+if tmx_wait_screen rp_esc runpick 'Program menu' 10; then
   tmx_send rp_esc Escape
   tmx_wait_for rp_esc 'EXIT=0' 10 || fail "Esc did not end with exit 0"
   [[ ! -e "$scratch/second.out" && ! -e "$scratch/copied.out" ]] || fail "Esc ran something"
@@ -89,7 +89,7 @@ fi
 mkdir -p "$scratch/stop"
 printf '%s\r\n' 'Read a line' '    read x; echo "got-$x" > read.out' > "$scratch/stop/VC.MNU"
 tmx_start rp_stop 80 25 "cd '$scratch/stop' && '$BBS_BIN/runpick'"
-if tmx_wait_for rp_stop 'Read a line' 10; then
+if tmx_wait_screen rp_stop runpick 'Read a line' 10; then
   tmx_send rp_stop Enter
   sleep 0.5
   tmx_send rp_stop C-z
@@ -118,7 +118,7 @@ mkdir -p "$scratch/inst" "$scratch/empty"
 cp "$BBS_BIN/runpick" "$scratch/inst/runpick"
 printf '%s\r\n' 'Installed menu' '  echo beside > beside.out' > "$scratch/inst/nc.mnu"
 tmx_start rp_own 80 25 "cd '$scratch/empty' && '$scratch/inst/runpick'; echo \"EXIT=\$?\""
-if tmx_wait_for rp_own 'Installed menu' 10; then
+if tmx_wait_screen rp_own runpick 'Installed menu' 10; then
   tmx_send rp_own Enter
   tmx_wait_for rp_own 'EXIT=0' 10 || fail "installed menu run did not end with exit 0"
   [[ "$(cat "$scratch/empty/beside.out" 2>/dev/null)" == "beside" ]] || fail "installed menu entry did not run"
@@ -131,7 +131,7 @@ fi
 # stays on the screen after runpick ends; the menu is not drawn over it again.
 rm -f "$scratch/copied.out"
 tmx_start rp_noalt 80 25 "cd '$scratch' && TERM=linux '$BBS_BIN/runpick'; echo \"EXIT=\$?\""
-if tmx_wait_for rp_noalt 'Program menu' 10; then
+if tmx_wait_screen rp_noalt runpick 'Program menu' 10; then
   tmx_send rp_noalt Enter
   if tmx_wait_for rp_noalt 'EXIT=0' 10; then
     sleep 0.2

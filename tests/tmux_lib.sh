@@ -4,13 +4,15 @@
 #   . "$BBS_SOURCE/tests/tmux_lib.sh"
 #   tmx_require || exit 0          # no tmux: the test is skipped
 #   tmx_start ed 80 25 "$BBS_BIN/editor notes.txt"
-#   tmx_wait_for ed 'Line 1' || tmx_fail ed "editor did not start"
+#   tmx_wait_program ed editor || tmx_fail ed "editor did not start"
+#   tmx_wait_for ed 'Line 1' || tmx_fail ed "editor did not show the file"
 #   tmx_send ed C-x
 #   tmx_wait_idle ed               # the program has ended
 #   [ "$(tmx_run_status ed)" = 0 ] || echo "FAIL"
 #   tmx_kill ed
 #
 # Functions: tmx_require, tmx_start NAME COLS ROWS 'command', tmx_send NAME keys...,
+# tmx_wait_program NAME PROGRAM [timeout], tmx_wait_screen NAME PROGRAM text [timeout],
 # tmx_wait_for NAME text [timeout], tmx_wait_gone NAME text [timeout],
 # tmx_wait_idle NAME [timeout], tmx_capture NAME, tmx_capture_esc NAME,
 # tmx_run_status NAME, tmx_pane_pid NAME, tmx_alternate_on NAME, tmx_fail NAME msg,
@@ -45,13 +47,16 @@ trap tmx_cleanup EXIT
 # directory; the command is run in it, and the shell stays after it ends so its
 # exit status and the restored terminal can be inspected. TERM inside is tmux's
 # default (tmux-256color or screen) unless TMX_TERM is set (for example xterm-256color).
+# The command reaches the shell through its environment, and the line typed is
+# `eval "$TMX_COMMAND"`: what the shell echoes is that short line wherever the test's
+# files lie, so it never wraps and never holds a text that a test waits for.
 tmx_start() {
   local name=$1 cols=$2 rows=$3 cmd=$4
   # A server that is still shutting down (its last session just killed) refuses the
   # new session with "server exited unexpectedly": then the start is tried again.
   local try
   for try in 1 2 3 4 5; do
-    tmx new-session -d -s "$name" -x "$cols" -y "$rows" \
+    tmx new-session -d -s "$name" -x "$cols" -y "$rows" -e "TMX_COMMAND=$cmd" \
       "env PS1='$ ' PROMPT_COMMAND= HISTFILE=/dev/null ${TMX_TERM:+TERM=$TMX_TERM} bash --norc --noprofile -i" &&
       break
     [ "$try" = 5 ] && return 1
@@ -66,9 +71,48 @@ tmx_start() {
     sleep 0.1
   done
   if [ -n "$cmd" ]; then
-    tmx send-keys -t "$name" -l -- "$cmd"
+    tmx send-keys -t "$name" -l -- 'eval "$TMX_COMMAND"'
     tmx send-keys -t "$name" Enter
   fi
+}
+
+# tmx_in_program NAME PROGRAM: true while PROGRAM runs on the pane's terminal and the
+# terminal is in a full-screen program's mode: no line editing, no echo, no flow
+# control. (A shell at its prompt edits the line itself in that mode too, but before
+# it starts a program it gives the terminal back. The program is looked for among all
+# the terminal's processes: one started by a script or in $( ) is not the leader of
+# the foreground process group, which tmux names.)
+tmx_in_program() {
+  local name=$1 program=$2 tty modes
+  tty=$(tmx display-message -p -t "$name" '#{pane_tty}' 2>/dev/null)
+  [ -n "$tty" ] || return 1
+  ps -t "${tty#/dev/}" -o comm= 2>/dev/null | grep -qxF -- "$program" || return 1
+  modes=" $(stty -F "$tty" -a 2>/dev/null | tr '\n;' '  ') "
+  case $modes in *" -icanon "*) ;; *) return 1 ;; esac
+  case $modes in *" -echo "*) ;; *) return 1 ;; esac
+  case $modes in *" -ixon "*) ;; *) return 1 ;; esac
+}
+
+# tmx_wait_program NAME PROGRAM [timeout_s]: waits until PROGRAM (its file name, as in
+# `editor`) has taken the pane's terminal (tmx_in_program); the keys sent from then on
+# are the program's. Non-zero on timeout (default 10 s).
+tmx_wait_program() {
+  local name=$1 program=$2 timeout=${3:-10}
+  local end=$((SECONDS + timeout))
+  while :; do
+    tmx_in_program "$name" "$program" && return 0
+    if [ "$SECONDS" -ge "$end" ]; then
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# tmx_wait_screen NAME PROGRAM 'text' [timeout_s]: waits for PROGRAM to take the
+# terminal, then for its screen to show text (a fixed string).
+tmx_wait_screen() {
+  local name=$1 program=$2 text=$3 timeout=${4:-10}
+  tmx_wait_program "$name" "$program" "$timeout" && tmx_wait_for "$name" "$text" "$timeout"
 }
 
 # tmx_send NAME tmux-send-keys-args...   (for example: tmx_send ed -l 'text'; tmx_send ed Enter)

@@ -85,6 +85,12 @@ expected_block '' 4 22 'B.ZIP        [17] second' 'A.ZIP        [05] first' 'C.Z
 cmp -s area/FILES.TOP want.top || fail "multiple mode FILES.TOP"
 [ ! -e nolist/FILES.TOP ] || fail "FILES.TOP without a list"
 
+# --- a UTF-8 terminal sees the glyph of the mark; the pipe above got the byte ---
+printf 'X:\\AREA\r\n' > dirs.lst
+shown=$(DOS_DRIVE_X=$dir LC_ALL=C.UTF-8 script -qec "$bin @dirs.lst" /dev/null)
+[[ "$shown" == $'Multiple mode \342\211\241 file: @dirs.lst'* ]] ||
+  fail "terminal output: $(printf '%s' "$shown" | od -c | head -3)"
+
 # --- no list here, and a missing directory list ---
 out=$(cd nolist && "$bin")
 [ "$out" = $'FILES.BBS not found!\r' ] || fail "missing list: $out"

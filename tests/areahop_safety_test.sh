@@ -1,0 +1,90 @@
+#!/bin/bash
+# areahop in a real terminal on a shared system: a FIFO as the hand-over file is refused
+# at once with status 5 and stays a FIFO; control bytes in an area's directory reach the
+# terminal as "?" in the "cannot change to" message, so they neither clear the screen
+# nor retitle the window.
+set -u
+. "$BBS_SOURCE/tests/tmux_lib.sh"
+tmx_require || exit 0
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/areahop_safety.XXXXXX")
+session=hopsafe
+trap 'tmx_cleanup; rm -rf -- "$scratch"' EXIT
+fails=0
+fail() {
+  tmx_fail "$session" "$*"
+  fails=$((fails + 1))
+}
+
+# One 266-byte record: the name at 0, the directory at 160, zero bytes elsewhere.
+record() {
+  local name=$1 dir=$2
+  printf '%s' "$name"
+  head -c $((80 - ${#name})) /dev/zero
+  head -c 80 /dev/zero
+  printf '%s' "$dir"
+  head -c $((80 - ${#dir})) /dev/zero
+  head -c 26 /dev/zero
+}
+
+mkdir -p "$scratch/drive_e/games"
+evil=$'E:\\\e]0;OWNED\a\e[2J\e[31mRED'
+{
+  record "Games" 'E:\GAMES'
+  record "Evil" "$evil"
+} >"$scratch/FILECFG.PRO"
+
+# hop TAG CD-FILE KEY: runs areahop in the pane with AREAHOP_CD_FILE=CD-FILE, picks with
+# KEY (tmux key names) and Enter, and sets $got to its exit status (124: it hung).
+hop() {
+  local tag=$1 cd_file=$2 key=$3 status_file="$scratch/status.$1" i
+  got=none
+  tmx_send "$session" C-u
+  tmx_send "$session" -l -- "clear; AREAHOP_CD_FILE='$cd_file' timeout --foreground 10 '$BBS_BIN/areahop' '$scratch/FILECFG.PRO'; echo \$? > '$status_file'"
+  tmx_send "$session" Enter
+  tmx_wait_for "$session" "Choose file area" 10 || {
+    fail "$tag: the chooser did not show"
+    return
+  }
+  [ -n "$key" ] && tmx_send "$session" "$key"
+  tmx_send "$session" Enter
+  for i in $(seq 1 150); do
+    [ -s "$status_file" ] && break
+    sleep 0.1
+  done
+  got=$(cat "$status_file" 2>/dev/null)
+}
+
+tmx_start "$session" 80 25 "export DOS_DRIVE_E='$scratch/drive_e'; cd '$scratch'" ||
+  { echo "FAIL: tmux did not start"; exit 1; }
+tmx_wait_idle "$session" || true
+
+# --- A FIFO as the hand-over file ---
+mkfifo "$scratch/cd.fifo"
+start=$SECONDS
+hop fifo "$scratch/cd.fifo" ""
+[ "$got" = 5 ] || fail "FIFO hand-over file: status '$got' (124: it hung)"
+[ $((SECONDS - start)) -lt 8 ] || fail "FIFO hand-over file: the run took $((SECONDS - start)) s"
+[ -p "$scratch/cd.fifo" ] || fail "FIFO hand-over file: replaced"
+tmx_wait_for "$session" "Runtime error 5 at open $scratch/cd.fifo." 5 ||
+  fail "FIFO hand-over file: no report"
+
+# --- Control bytes of the configuration in the message ---
+title_before=$(tmx display-message -p -t "$session" '#{pane_title}')
+hop control "$scratch/cd.out" End
+[ "$got" = 0 ] || fail "control bytes: status '$got'"
+tmx_wait_for "$session" 'cannot change to "E:\?]0;OWNED??[2J?[31mRED": directory not found' 5 ||
+  fail "control bytes: the message does not show them as '?'"
+title_after=$(tmx display-message -p -t "$session" '#{pane_title}')
+[ "$title_after" = "$title_before" ] || fail "control bytes: the window title became '$title_after'"
+tmx_capture_esc "$session" | grep -q $'\e\\[31m' && fail "control bytes: the text turned red"
+[ -e "$scratch/cd.out" ] && fail "control bytes: an unreachable directory was handed over"
+
+# The same terminal still hands a good directory over.
+hop games "$scratch/cd.out" ""
+[ "$got" = 0 ] || fail "Games: status '$got'"
+printf '%s\n' "$scratch/drive_e/games" | cmp -s - "$scratch/cd.out" || fail "Games: handed over $(od -c "$scratch/cd.out" | head -2)"
+
+tmx_kill "$session"
+[ "$fails" = 0 ] && echo "areahop safety: all passed"
+exit $((fails > 0))

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# describe on a shared system: a link planted at the description file is replaced and
+# its target never written or created; a FIFO as the input or as the description file
+# is refused at once with status 5; an input that ends early, or a file-size limit,
+# leaves the created, empty or partly written description file that the readers'
+# order gives; a read-only description file, and one in a directory that takes no new
+# file, are refused for root and for an ordinary user alike.
+set -u
+export LC_ALL=C
+bin=${BBS_BIN:?}/describe
+work=$(mktemp -d "${TMPDIR:-/tmp}/describe_safety.XXXXXX")
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+: > empty.in
+zeros() { printf "%0${1}d" 0 | tr 0 '\000'; }
+
+# run_describe ARGS...: runs it with a deadline (124 when it hangs), keeps the status
+# in $code and standard error in err.txt.
+run_describe() {
+  timeout 10 "$bin" "$@" > "$work/out.txt" 2> "$work/err.txt" < "$work/empty.in"
+  code=$?
+}
+
+# has_bytes NAME PRINTF-FORMAT: NAME is an ordinary file of its own holding exactly those.
+has_bytes() {
+  [ -f "$1" ] && [ ! -L "$1" ] || { fail "$1 is no ordinary file"; return; }
+  [ "$(stat -c %h "$1")" = 1 ] || fail "$1 has $(stat -c %h "$1") names"
+  printf "$2" > expected.bin
+  cmp -s "$1" expected.bin || fail "$1: got $(od -c "$1" | head -3)"
+}
+
+printf 'Funky Beat\0\0\0\0\0\0\0\0\0\0M.K.' > SONG.MOD
+{ printf 'RIFF'; zeros 38 | tr '\0' 'x'; printf 'Logo\0Firma\0rest'; } > LOGO.CDR
+printf 'victim bytes\r\nsecond line\n' > victim.orig
+
+# --- Links planted at the description file ---
+# INPUT | NAME ("-" for the default FILE_ID.DIZ) | planted | the description
+while IFS='|' read -r input name planted expected; do
+  target=$name
+  [ "$name" = - ] && target=FILE_ID.DIZ
+  rm -f -- "$target" victim.txt absent.txt
+  cp victim.orig victim.txt
+  chmod 600 victim.txt
+  case $planted in
+    symlink) ln -s victim.txt "$target" ;;
+    dangling) ln -s absent.txt "$target" ;;
+    hardlink) ln victim.txt "$target" ;;
+  esac
+  if [ "$name" = - ]; then run_describe "$input"; else run_describe "$input" "$name"; fi
+  row="$input into $target, a planted $planted"
+  [ "$code" = 0 ] || fail "$row: exit $code ($(cat err.txt))"
+  has_bytes "$target" "$expected"
+  cmp -s victim.txt victim.orig || fail "$row: the link's target changed"
+  [ -e absent.txt ] && fail "$row: the dangling link's target was created"
+done <<'EOF'
+SONG.MOD|-|symlink|[00] MOD: Funky Beat
+SONG.MOD|-|dangling|[00] MOD: Funky Beat
+SONG.MOD|-|hardlink|[00] MOD: Funky Beat
+SONG.MOD|desc.txt|symlink|[00] MOD: Funky Beat
+SONG.MOD|desc.txt|dangling|[00] MOD: Funky Beat
+SONG.MOD|desc.txt|hardlink|[00] MOD: Funky Beat
+LOGO.CDR|-|symlink|[00] CDR: Logo\r\nFirma
+LOGO.CDR|-|dangling|[00] CDR: Logo\r\nFirma
+LOGO.CDR|-|hardlink|[00] CDR: Logo\r\nFirma
+LOGO.CDR|desc.txt|symlink|[00] CDR: Logo\r\nFirma
+LOGO.CDR|desc.txt|dangling|[00] CDR: Logo\r\nFirma
+LOGO.CDR|desc.txt|hardlink|[00] CDR: Logo\r\nFirma
+EOF
+
+# --- FIFOs: refused at once with 5, nothing written ---
+# INPUT | NAME ("-" for the default) | which of the two is the FIFO
+rm -f FILE_ID.DIZ desc.txt
+while IFS='|' read -r input name which; do
+  target=$name
+  [ "$name" = - ] && target=FILE_ID.DIZ
+  rm -f -- "$target" PIPE.MOD PIPE.CDR
+  if [ "$which" = input ]; then
+    mkfifo "$input"
+    printf 'keep' > "$target"
+  else
+    mkfifo "$target"
+  fi
+  if [ "$name" = - ]; then run_describe "$input"; else run_describe "$input" "$name"; fi
+  row="$input into $target, the $which a FIFO"
+  [ "$code" = 5 ] || fail "$row: exit $code (124: it hung)"
+  grep -q '^Runtime error 5 at open ' err.txt || fail "$row: report $(cat err.txt)"
+  if [ "$which" = input ]; then
+    has_bytes "$target" 'keep'
+  else
+    [ -p "$target" ] || fail "$row: the FIFO was replaced"
+  fi
+done <<'EOF'
+PIPE.MOD|-|input
+PIPE.CDR|desc.txt|input
+SONG.MOD|-|description file
+SONG.MOD|desc.txt|description file
+LOGO.CDR|-|description file
+EOF
+rm -f PIPE.MOD PIPE.CDR FILE_ID.DIZ desc.txt
+
+# --- An input that ends early: status 100, the description file as far as it came ---
+# The module readers create the description file before the first byte is read, the
+# drawing reader after its 42-byte head; what was written before the stop stays.
+# INPUT | its bytes (printf) | the description file afterwards ("old": untouched)
+while IFS='|' read -r input bytes expected; do
+  for planted in file symlink; do
+    rm -f FILE_ID.DIZ victim.txt
+    cp victim.orig victim.txt
+    if [ "$planted" = file ]; then printf 'old description' > FILE_ID.DIZ; else ln -s victim.txt FILE_ID.DIZ; fi
+    printf "$bytes" > "$input"
+    run_describe "$input"
+    row="$input over a $planted"
+    [ "$code" = 100 ] || fail "$row: exit $code"
+    grep -q "^Runtime error 100 at .*$input" err.txt || fail "$row: report $(cat err.txt)"
+    if [ "$expected" != old ]; then
+      has_bytes FILE_ID.DIZ "$expected"
+    elif [ "$planted" = file ]; then
+      has_bytes FILE_ID.DIZ 'old description'
+    else
+      [ -L FILE_ID.DIZ ] || fail "$row: the link went before the description file was due"
+    fi
+    cmp -s victim.txt victim.orig || fail "$row: the link's target changed"
+  done
+done <<'EOF'
+EMPTY.MOD||[00] MOD:\040
+SHORT.MOD|short|[00] MOD: short
+SHORT.XM|Extended Module: ab|[00] XM: ab
+SHORT.S3M|name\0\0|[00] S3M: name
+HEAD.CDR|RIFF0123456789012345678901234567890123456|old
+CUT1.CDR|RIFF01234567890123456789012345678901234567Logo|[00] CDR: Logo
+CUT2.CDR|RIFF01234567890123456789012345678901234567Logo\0Fir|[00] CDR: Logo\r\nFir
+EOF
+
+# A file-size limit while the description is written: 101, and the file at the name
+# holds what went in before the limit, never the old content.
+{ printf 'RIFF'; zeros 38; zeros 200000 | tr '\0' 'a'; printf '\0b\0'; } > BIG.CDR
+printf 'old description' > FILE_ID.DIZ
+(ulimit -f 1 && run_describe BIG.CDR && exit "$code")
+code=$?
+[ "$code" = 101 ] || fail "BIG.CDR under a file-size limit: exit $code"
+[ "$(wc -c < FILE_ID.DIZ)" = 1024 ] || fail "BIG.CDR: $(wc -c < FILE_ID.DIZ) bytes at the name"
+[ "$(head -c 12 FILE_ID.DIZ)" = "[00] CDR: aa" ] || fail "BIG.CDR: begins $(head -c 12 FILE_ID.DIZ | od -c)"
+
+# --- Refusals for root and for an ordinary user: 5, the file as it was ---
+# USER | NAME | its mode | the directory's mode | exit code
+chmod 755 "$work"
+while IFS='|' read -r user name mode dirmode expected; do
+  rm -rf shared
+  mkdir shared
+  cp SONG.MOD shared/
+  printf 'before' > "shared/$name"
+  chmod "$mode" "shared/$name"
+  chmod "$dirmode" shared
+  if [ "$user" = root ]; then
+    (cd shared && run_describe SONG.MOD "$name" && exit "$code")
+  else
+    (cd shared && timeout 10 setpriv --reuid=65534 --regid=65534 --clear-groups \
+      "$bin" SONG.MOD "$name" > "$work/out.txt" 2> "$work/err.txt" < "$work/empty.in")
+  fi
+  code=$?
+  row="$user, $name mode $mode in a directory of mode $dirmode"
+  [ "$code" = "$expected" ] || fail "$row: exit $code ($(cat err.txt))"
+  if [ "$expected" = 0 ]; then
+    has_bytes "shared/$name" '[00] MOD: Funky Beat'
+  else
+    has_bytes "shared/$name" 'before'
+  fi
+done <<'EOF'
+root|locked.diz|444|755|5
+nobody|locked.diz|444|777|5
+nobody|open.diz|666|777|0
+nobody|open.diz|666|555|5
+EOF
+chmod 755 shared
+
+[ "$fails" = 0 ] && echo "describe safety: all passed"
+exit $((fails > 0))
