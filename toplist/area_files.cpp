@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dos_error.h"
@@ -70,16 +71,33 @@ void refuse_pipe_as_list() {
   }
 }
 
-AreaLock::AreaLock() {
-  const std::string place = std::string("lock ") + kListName;
+AreaLock::AreaLock(const std::string& list_name, int wait_ms) {
+  const std::string place = "lock " + list_name;
   fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) fail(errno, dos::kAccessDenied, place);
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+  // Polled rather than waited on with a signal, so that no timer disturbs the run; the
+  // pause grows, so that a short wait costs little and a long one few calls.
+  int waited_ms = 0;
+  int pause_ms = 1;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
-    ::close(fd_);
-    fd_ = -1;
-    fail(err, dos::kAccessDenied, place);
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      ::close(fd_);
+      fd_ = -1;
+      fail(err, dos::kAccessDenied, place);
+    }
+    if (waited_ms >= wait_ms) {
+      ::close(fd_);
+      fd_ = -1;
+      dos::write_all(STDERR_FILENO, "Another run works in this directory: " + list_name +
+                                        " is left as it stands.\n");
+      dos::end_program(dos::kAccessDenied);
+    }
+    const int pause = std::min(pause_ms, wait_ms - waited_ms);
+    ::usleep(static_cast<useconds_t>(pause) * 1000);
+    waited_ms += pause;
+    pause_ms = std::min(pause_ms * 2, 50);
   }
 }
 
@@ -116,6 +134,10 @@ ListTemp::~ListTemp() {
 }
 
 bool ListTemp::replace(const dos::FoundEntry& found, const dos::BufferedReader& list) {
+  const std::string replace_place = "replace " + found.name;
+  // Refused before FILES.TMP takes the list's permissions: what stays beside a
+  // read-only list is no read-only file that would stand in the next run's way.
+  if (dos::is_read_only_path(found.host_path)) dos::fatal_error(dos::kAccessDenied, replace_place);
   const std::string write_place = std::string("write ") + kTempName;
   take_list_permissions(fd_, list.fd());
   // A file system that cannot flush a file is no failure of ours.
@@ -124,8 +146,6 @@ bool ListTemp::replace(const dos::FoundEntry& found, const dos::BufferedReader& 
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail(errno, dos::kWriteError, write_place);
 
-  const std::string replace_place = "replace " + found.name;
-  if (dos::is_read_only_path(found.host_path)) dos::fatal_error(dos::kAccessDenied, replace_place);
   // The check and the rename follow each other at once: what an upload tool adds to
   // the list up to here makes the run start over.
   if (g_list_check_hook != nullptr) g_list_check_hook();

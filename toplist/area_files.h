@@ -2,7 +2,9 @@
 // whole on a system where other runs, upload tools and other users share the directory:
 //
 // - runs in one directory take turns: each holds an advisory lock on the directory
-//   itself while it works there (no lock file is needed), and a second run waits;
+//   itself while it works there (no lock file is needed), and a second run waits, up
+//   to a minute (anyone who may read the directory can take the lock, and no run waits
+//   for ever on one that hangs); then it ends with a message and status 5;
 // - "FILES.TOP" is replaced anew: a link at the name is replaced, its target never
 //   touched;
 // - "FILES.TMP" is created exclusively, never through a link; what a killed run left
@@ -32,11 +34,16 @@ bool find_list(dos::FoundEntry* found);
 // refused (5, "open FILES.BBS") at once, never opened.
 void refuse_pipe_as_list();
 
+// How long a run waits for the lock, in milliseconds.
+inline constexpr int kLockWaitMs = 60 * 1000;
+
 // The exclusive lock on the current directory, held from construction to destruction.
-// Construction waits while another run holds it.
+// Construction waits while another run holds it; when it is not free within
+// `wait_ms`, the run ends: "Another run works in this directory: NAME is left as it
+// stands." (NAME the list's name) and status 5.
 class AreaLock {
  public:
-  AreaLock();
+  explicit AreaLock(const std::string& list_name, int wait_ms = kLockWaitMs);
   ~AreaLock();
   AreaLock(const AreaLock&) = delete;
   AreaLock& operator=(const AreaLock&) = delete;

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "dos_error.h"
 #include "test_support.h"
 
 namespace toplist {
@@ -76,13 +80,53 @@ TEST(AreaLock, HoldsTheDirectoryForOneRunAtATime) {
   const int other = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   {
-    const AreaLock lock;
+    const AreaLock lock("FILES.BBS");
     EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(errno, EWOULDBLOCK);
     // No lock file: the directory stays empty.
     EXPECT_TRUE(std::filesystem::is_empty("."));
   }
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+TEST(AreaLock, ASecondRunWaitsForTheFirst) {
+  ScopedTempDir dir;
+  const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  // The other run lets go after a while; this one has the lock then, not before.
+  std::atomic<bool> released{false};
+  std::thread first([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    released = true;
+    ::close(other);
+  });
+  {
+    const AreaLock lock("FILES.BBS", 5000);
+    EXPECT_TRUE(released);
+  }
+  first.join();
+}
+
+TEST(AreaLock, ARunThatCannotGetItEndsWithFiveAndAMessage) {
+  ScopedTempDir dir;
+  const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const AreaLock lock("files.bbs", 200);
+    ADD_FAILURE() << "took a lock that another run holds";
+  } catch (const dos::ProgramExit& e) {
+    EXPECT_EQ(e.code, 5);
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Another run works in this directory: files.bbs is left as it stands.\n");
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::seconds(5));
   ::close(other);
 }
 

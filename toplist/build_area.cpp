@@ -55,7 +55,7 @@ void build_area(std::string_view line_prefix) {
     out_line("FILES.BBS not found!");
     return;
   }
-  const AreaLock lock;
+  const AreaLock lock(found.name);
   for (int start = 0;; ++start) {
     // Another run may have replaced the list while this one waited, or between tries.
     if (!find_list(&found)) {

@@ -231,9 +231,16 @@ TEST_F(BuildArea, ReadOnlyListStaysAndTheCompleteTempIsLeft) {
   } catch (const dos::ProgramExit& e) {
     EXPECT_EQ(e.code, 5);
   }
+  const std::string rewritten =
+      "A.ZIP        [04] a\r\n" + expected_block(ranked("", {"A.ZIP        [04] a"}), 1, 4);
   EXPECT_EQ(read_file("FILES.BBS"), list);
-  EXPECT_EQ(read_file("FILES.TMP"),
-            "A.ZIP        [04] a\r\n" + expected_block(ranked("", {"A.ZIP        [04] a"}), 1, 4));
+  EXPECT_EQ(read_file("FILES.TMP"), rewritten);
+  // Made writable again, the list is replaced: the temporary left beside it is no
+  // read-only file in the next run's way.
+  ASSERT_EQ(::chmod("FILES.BBS", 0644), 0);
+  build_area("");
+  EXPECT_EQ(read_file("FILES.BBS"), rewritten);
+  EXPECT_FALSE(exists("FILES.TMP"));
 }
 
 TEST_F(BuildArea, TheCtrlZAndEveryByteBehindItFollowTheRewrittenLines) {
