@@ -507,6 +507,7 @@ TEST_F(ChangingList, AChangedListIsWorkedOnAgainFromItsStart) {
          ::close(fd);
        }},
       {"other permissions", [] { ASSERT_EQ(::chmod("FILES.BBS", 0604), 0); }, false},
+      {"cut short to its first line", [] { ASSERT_EQ(::truncate("FILES.BBS", 21), 0); }},
       {"another file renamed over it",
        [] {
          write_file("OTHER.BBS", "O.ZIP        [33] other\r\n");

@@ -1,5 +1,8 @@
 #include "list_rewrite.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <limits>
 
 #include "list_lines.h"
@@ -45,9 +48,14 @@ bool rewrite_lines(dos::BufferedReader& list, dos::BufferedWriter& out, std::uin
 }
 
 // Copies the bytes from `begin` to `end` of the list unchanged (nothing when the list
-// changed under the reader so that they no longer follow each other).
+// changed under the reader so that they no longer follow each other). A list that
+// another program cut short since it was opened gives what it still holds: no read
+// error, since the check before the replacement sees the new size and the run starts
+// over.
 void copy_stretch(const dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t begin,
                   std::uint64_t end) {
+  struct stat st;
+  if (::fstat(list.fd(), &st) == 0) end = std::min(end, static_cast<std::uint64_t>(st.st_size));
   if (end > begin) out.copy_from(list.fd(), begin, end - begin, list.name());
 }
 

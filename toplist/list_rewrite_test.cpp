@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_error.h"
 #include "file_ops.h"
 #include "test_support.h"
 
@@ -120,6 +121,40 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     }
   }
   EXPECT_GT(full, 0);
+}
+
+TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
+  // An upload tool rewrote the list shorter between the scan and the copies; the
+  // copies end where the list now ends, with no read error (the change check before
+  // the replacement starts the run over).
+  ScopedTempDir dir;
+  const std::string list = "A.ZIP        [12] entry\r\n" + kOpen + "\r\n" + kClose +
+                           "\r\nB.ZIP        [03] entry\r\n\x1atail behind\r\n";
+  for (const std::size_t keep :
+       {list.size() - 5, list.size() - 20, std::size_t{30}, std::size_t{0}}) {
+    write_file("L.BBS", list);
+    dos::BufferedReader reader;
+    reader.open("L.BBS", "L.BBS");
+    top_table table;
+    const scan_totals totals = scan_list(reader, table);
+    ASSERT_EQ(::truncate("L.BBS", static_cast<off_t>(keep)), 0);
+    reader.seek(0);
+    ::unlink("L.TMP");
+    const dos::FileResult created = dos::create_exclusive("L.TMP");
+    ASSERT_TRUE(created.ok());
+    dos::BufferedWriter out;
+    out.start(created.fd, "L.TMP");
+    const dos::TestedIo tested;
+    rewrite_list(reader, out, totals.edits, [&out] { out.write(kNewBlock); });
+    EXPECT_TRUE(out.flush()) << keep;
+    EXPECT_EQ(dos::io_result(), 0) << keep;
+    ::close(created.fd);
+    if (keep == list.size() - 5) {
+      // Only the tail behind the Ctrl-Z lost its end: the rest is as ever.
+      const std::string whole = reference_rewrite(list);
+      EXPECT_EQ(read_file("L.TMP"), whole.substr(0, whole.size() - 5));
+    }
+  }
 }
 
 TEST(RewriteList, NotesTheStretchesThatNeedWork) {
