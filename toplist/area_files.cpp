@@ -82,6 +82,14 @@ AreaLock::AreaLock(const std::string& list_name, int wait_ms) {
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err == EINTR) continue;
+    if (err == EBADF || err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) {
+      // A file system without locks on directories (some network file systems): the
+      // run goes on alone, and the check of FILES.TMP before the rename keeps a
+      // concurrent run's file from taking the list's place.
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
     if (err != EWOULDBLOCK) {
       ::close(fd_);
       fd_ = -1;
@@ -139,6 +147,8 @@ bool ListTemp::replace(const dos::FoundEntry& found, const dos::BufferedReader& 
   // read-only list is no read-only file that would stand in the next run's way.
   if (dos::is_read_only_path(found.host_path)) dos::fatal_error(dos::kAccessDenied, replace_place);
   const std::string write_place = std::string("write ") + kTempName;
+  struct stat written;
+  if (::fstat(fd_, &written) != 0) fail(errno, dos::kWriteError, write_place);
   take_list_permissions(fd_, list.fd());
   // A file system that cannot flush a file is no failure of ours.
   if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno, dos::kWriteError, write_place);
@@ -149,6 +159,13 @@ bool ListTemp::replace(const dos::FoundEntry& found, const dos::BufferedReader& 
   // The check and the rename follow each other at once: what an upload tool adds to
   // the list up to here makes the run start over.
   if (g_list_check_hook != nullptr) g_list_check_hook();
+  // Only the file this run wrote takes the list's place, never another that was put
+  // at the name meanwhile.
+  struct stat at_name;
+  if (::lstat(kTempName, &at_name) != 0 || !S_ISREG(at_name.st_mode) ||
+      at_name.st_dev != written.st_dev || at_name.st_ino != written.st_ino) {
+    dos::fatal_error(dos::kAccessDenied, replace_place);
+  }
   if (list_changed(found.host_path, list.identity())) {
     ::unlink(kTempName);
     return false;

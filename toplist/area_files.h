@@ -40,7 +40,8 @@ inline constexpr int kLockWaitMs = 60 * 1000;
 // The exclusive lock on the current directory, held from construction to destruction.
 // Construction waits while another run holds it; when it is not free within
 // `wait_ms`, the run ends: "Another run works in this directory: NAME is left as it
-// stands." (NAME the list's name) and status 5.
+// stands." (NAME the list's name) and status 5. On a file system that has no such
+// locks, the run goes on without one.
 class AreaLock {
  public:
   explicit AreaLock(const std::string& list_name, int wait_ms = kLockWaitMs);
@@ -77,7 +78,8 @@ class ListTemp {
   // owner and group), flushes it to the disk and renames it over the list. A list that
   // changed since it was read is not replaced: the file is removed and the result is
   // false. A read-only list is not replaced either (5, "replace NAME"); the complete
-  // "FILES.TMP" then stays beside it.
+  // "FILES.TMP" then stays beside it. Nor is a file that another program put at
+  // "FILES.TMP" meanwhile ever renamed over the list (5, "replace NAME").
   bool replace(const dos::FoundEntry& found, const dos::BufferedReader& list);
 
  private:

@@ -555,6 +555,50 @@ TEST_F(ChangingList, AChangedListIsWorkedOnAgainFromItsStart) {
   }
 }
 
+TEST_F(ChangingList, OnlyTheTemporaryThisRunWroteTakesTheListsPlace) {
+  // Another program (a run where the file system has no locks) puts its own file at
+  // FILES.TMP while this run works: it never becomes the list.
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"another file renamed over it",
+       [] {
+         write_file("OTHER.TMP", "partly written");
+         ASSERT_EQ(::rename("OTHER.TMP", "FILES.TMP"), 0);
+       }},
+      {"removed", [] { ASSERT_EQ(::unlink("FILES.TMP"), 0); }},
+      {"a link to another file in its place",
+       [] {
+         write_file("OTHER.TMP", "partly written");
+         ASSERT_EQ(::unlink("FILES.TMP"), 0);
+         ASSERT_EQ(::symlink("OTHER.TMP", "FILES.TMP"), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    ::unlink("FILES.TMP");
+    ::unlink("OTHER.TMP");
+    write_file("FILES.BBS", kList);
+    g_checks = 0;
+    g_changes = 1;
+    g_change = c.change;
+    ::testing::internal::CaptureStderr();
+    try {
+      build_area("");
+      ADD_FAILURE() << c.what << ": replaced the list";
+    } catch (const dos::ProgramExit& e) {
+      EXPECT_EQ(e.code, 5) << c.what;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 at replace FILES.BBS.\n")
+        << c.what;
+    EXPECT_EQ(read_file("FILES.BBS"), kList) << c.what;
+    if (exists("OTHER.TMP")) {
+      EXPECT_EQ(read_file("OTHER.TMP"), "partly written") << c.what;
+    }
+  }
+}
+
 TEST_F(ChangingList, AListThatKeepsChangingIsLeftAsItStands) {
   write_file("FILES.BBS", kList);
   g_changes = -1;
