@@ -31,14 +31,8 @@ std::string change_to_area(const AreaTable& areas, const MapTable& map, int k);
 struct Destination {
   bool reachable = false;
   std::string host_dir;
-  std::string problem;  // a whole sentence naming the directory, fit to show (shown_text)
+  std::string problem;  // a whole sentence naming the directory, fit to show (dos::shown_text)
 };
 Destination resolve_directory(const std::string& dos_dir);
-
-// `text` as a message may put it on a terminal: every control byte (0-31, 127, and the
-// C1 controls 128-159, raw or UTF-8 encoded) becomes "?", so that a configuration
-// text cannot move the cursor, recolour or retitle the user's terminal. Other bytes,
-// whole UTF-8 sequences among them, stay.
-std::string shown_text(std::string_view text);
 
 }  // namespace areahop

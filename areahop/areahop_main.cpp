@@ -17,6 +17,7 @@
 #include "dos_env.h"
 #include "dos_error.h"
 #include "file_ops.h"
+#include "shown_text.h"
 #include "terminal_console.h"
 
 namespace areahop {
@@ -62,7 +63,7 @@ class StdoutAside {
 
 void write_cd_file(const std::string& path, const std::string& line) {
   // The name comes from the caller's environment and goes into the report as text.
-  const std::string shown = shown_text(path);
+  const std::string shown = dos::shown_text(path);
   // Where no ordinary file stood, the new one is the user's alone.
   const dos::OutputKind kind = dos::output_kind(path);
   dos::ReplaceOptions options;
@@ -98,6 +99,15 @@ int areahop_main() {
   read_map(dos::param_str(2), map);
   AreaTable areas;
   read_areas(dos::param_str(1), areas);
+
+  if (areas.empty()) {
+    // Nothing to choose from: the chooser would end at once without a word.
+    const std::string message =
+        "areahop: no file area with a directory in " + dos::shown_text(dos::param_str(1)) + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fflush(stderr);
+    return 0;
+  }
 
   dos::ChooserStyle style = dos::areahop_style();
   // Space shows the directory as read, before any remapping.

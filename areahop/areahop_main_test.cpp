@@ -195,7 +195,10 @@ TEST_F(AreahopRun, SpaceShowsTheDirectoryAsRead) {
 
 TEST_F(AreahopRun, NoAreasDrawNothingAndReadNoKey) {
   dos::testing::write_file(dir_.path() + "/EMPTY.PRO", testing::record_of("Nothing", ""));
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(run({"EMPTY.PRO"}), 0);  // a key read would throw KeysExhausted
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "areahop: no file area with a directory in EMPTY.PRO\n");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(trimmed(console_.row_text(row)), "") << row;
   EXPECT_FALSE(std::filesystem::exists(cd_file_));
 }

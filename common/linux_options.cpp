@@ -19,7 +19,7 @@ int handle_linux_options(const std::vector<std::string>& args, const LinuxOption
     if (arg.rfind("--", 0) != 0) continue;
     if (arg == "--help") {
       std::string text;
-      for (const std::string& line : options.help) text += line + "\n";
+      for (const std::string& line : options.help()) text += line + "\n";
       return write_all(STDOUT_FILENO, text) ? 0 : 1;
     }
     if (arg == "--version") {

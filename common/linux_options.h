@@ -4,6 +4,7 @@
 // that begins with "--" is a usage error: one line on standard error, status 2.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +12,10 @@
 namespace dos {
 
 struct LinuxOptions {
-  std::string program;            // "toplist"
-  std::string usage;              // "toplist [/?] [/T[s]] [@LIST]", for the error line
-  std::vector<std::string> help;  // the help text's lines
+  std::string program;  // "toplist"
+  std::string usage;    // "toplist [/?] [/T[s]] [@LIST]", for the error line
+  // The help text's lines, asked for only when --help is given.
+  std::function<std::vector<std::string>()> help;
 };
 
 // The version every program reports.

@@ -5,7 +5,9 @@
 namespace dos {
 namespace {
 
-const LinuxOptions kOptions{"toplist", "toplist [/?] [/T[s]] [@LIST]", {"Top 10", "", "end"}};
+const LinuxOptions kOptions{"toplist", "toplist [/?] [/T[s]] [@LIST]", [] {
+                              return std::vector<std::string>{"Top 10", "", "end"};
+                            }};
 
 TEST(LinuxOptionsTest, HelpVersionAndUnknownOptions) {
   struct Case {

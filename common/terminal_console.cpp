@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "dos_env.h"
 #include "dos_error.h"
 #include "key_decoder.h"
 #include "line_console.h"
@@ -122,12 +123,30 @@ void remove_signal_handlers() {
   }
 }
 
+// A terminfo string without its padding marks ("$<5>", "$<2*/>"): they are delays for
+// tputs, never bytes for the terminal, and this code writes capabilities itself.
+std::string without_padding(const char* capability) {
+  std::string out;
+  for (const char* p = capability; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* q = p + 2;
+      while ((*q >= '0' && *q <= '9') || *q == '.' || *q == '*' || *q == '/') ++q;
+      if (*q == '>' && q > p + 2) {
+        p = q;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
 void append_restore(const char* bytes) {
   if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return;
-  std::size_t n = std::strlen(bytes);
-  if (g_restore_length + n >= sizeof g_restore_bytes) return;
-  std::memcpy(g_restore_bytes + g_restore_length, bytes, n);
-  g_restore_length += n;
+  const std::string plain = without_padding(bytes);
+  if (g_restore_length + plain.size() >= sizeof g_restore_bytes) return;
+  std::memcpy(g_restore_bytes + g_restore_length, plain.data(), plain.size());
+  g_restore_length += plain.size();
 }
 
 // A terminfo string capability, nullptr when the terminal lacks it.
@@ -192,7 +211,9 @@ class TerminalBackend : public ConsoleBackend {
   short colour_pair(int fg, int bg);
   void set_cursor_style(CursorStyle style);
   void show_too_small();
+  // A capability string, its padding left out.
   void write_raw(const char* bytes);
+  void write_bytes(const std::string& bytes);
   void deliver(int key) { ready_.push_back(key); }
   bool input_gone() const {
     struct pollfd p = {fileno(in_), POLLIN, 0};
@@ -220,10 +241,38 @@ class TerminalBackend : public ConsoleBackend {
   std::deque<int> ready_;
 };
 
+// The name the program was started as, for its messages.
+std::string program_name() {
+  std::string path = param_str(0);
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) path.erase(0, slash + 1);
+  return path.empty() ? std::string("this program") : path;
+}
+
+// True when the terminal description for TERM can address the cursor; an unknown
+// description is left to newterm, which reports it.
+bool addresses_cursor(int fd) {
+  int error = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(nullptr, fd, &error) != OK) {
+    set_curterm(saved);
+    return true;
+  }
+  const char* move = tigetstr(const_cast<char*>("cup"));
+  const bool can = move != nullptr && move != reinterpret_cast<char*>(-1) && move[0] != '\0';
+  del_curterm(cur_term);
+  set_curterm(saved);
+  return can;
+}
+
 void TerminalBackend::write_raw(const char* bytes) {
   if (bytes == nullptr) return;
+  write_bytes(without_padding(bytes));
+}
+
+void TerminalBackend::write_bytes(const std::string& bytes) {
   std::fflush(out_);
-  ssize_t unused = ::write(fileno(out_), bytes, std::strlen(bytes));
+  ssize_t unused = ::write(fileno(out_), bytes.data(), bytes.size());
   (void)unused;
 }
 
@@ -238,7 +287,7 @@ void TerminalBackend::start() {
     in_ = std::fopen(device, "r");
     out_ = std::fopen(device, "w");
     if (in_ == nullptr || out_ == nullptr) {
-      std::cerr << "This program needs a terminal." << std::endl;
+      std::cerr << program_name() << ": this program needs a terminal" << std::endl;
       if (in_ != nullptr) std::fclose(in_);
       if (out_ != nullptr) std::fclose(out_);
       in_ = out_ = nullptr;
@@ -259,11 +308,20 @@ void TerminalBackend::start() {
   g_restoring = 0;
   install_signal_handlers();
 
+  // A full-screen program needs a terminal that can put the cursor anywhere; one that
+  // cannot (TERM=dumb, a printing terminal) is refused before anything is drawn.
+  const char* term_name = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
+  if (!addresses_cursor(fileno(out_))) {
+    std::cerr << program_name() << ": the terminal \"" << term_name
+              << "\" (TERM) cannot move the cursor; this program needs one that can" << std::endl;
+    remove_signal_handlers();
+    end_program(1);
+  }
   set_escdelay(30);
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) {
-    std::cerr << "Unknown terminal type \"" << (std::getenv("TERM") ? std::getenv("TERM") : "")
-              << "\"." << std::endl;
+    std::cerr << program_name() << ": unknown terminal type \"" << term_name << "\" (TERM)"
+              << std::endl;
     remove_signal_handlers();
     end_program(1);
   }
@@ -406,7 +464,7 @@ void TerminalBackend::suspend() {
     // screen) must not be lost with it: it goes out as plain lines in its place.
     const char* clear = capability("clear");
     write_raw(clear != nullptr ? clear : "\r\n");
-    write_raw(screen_as_lines(last_).c_str());
+    write_bytes(screen_as_lines(last_));
   } else if (!g_options.alternate_screen && have_last_) {
     // On the normal screen the shell goes on below what the program wrote: the
     // cursor goes to the start of the line after the cursor's row.
@@ -416,6 +474,16 @@ void TerminalBackend::suspend() {
     const char* move = capability("cup");
     if (move != nullptr) write_raw(tiparm(move, row, 0));
     if (last_.cursor_column > 1) write_raw("\r\n");
+  } else if (g_options.alternate_screen && have_last_ && !too_small_ &&
+             capability("smcup") == nullptr) {
+    // A terminal without an alternate screen (the Linux console, vt100) keeps the
+    // program's screen, and endwin has put the cursor at its bottom-left: it goes back
+    // where the program left it, where the shell's prompt is meant to follow.
+    int row = last_.cursor_row - 1 - hidden_top_rows();
+    if (row < 0) row = 0;
+    if (row > LINES - 1) row = LINES - 1;
+    const char* move = capability("cup");
+    if (move != nullptr) write_raw(tiparm(move, row, last_.cursor_column - 1));
   }
   if (cursor_reset_cap_ != nullptr) write_raw(cursor_reset_cap_);
   std::fflush(out_);
@@ -586,6 +654,15 @@ int TerminalBackend::wait_key() {
 
 void configure_terminal(const TerminalOptions& options) {
   g_options = options;
+}
+
+bool terminal_reachable() {
+  if (g_options.device != nullptr) return true;
+  if (!g_options.tty_only && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::unique_ptr<ConsoleBackend> make_terminal_backend() {

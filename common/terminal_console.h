@@ -31,6 +31,10 @@ struct TerminalOptions {
 // Sets the options of the terminal console; called before the first console use.
 void configure_terminal(const TerminalOptions& options);
 
+// True when the terminal backend would find a terminal: standard input and output are
+// one, or /dev/tty opens (a device set in the options counts as one).
+bool terminal_reachable();
+
 // The terminal backend, set up at once (console() calls this on first use).
 std::unique_ptr<ConsoleBackend> make_terminal_backend();
 

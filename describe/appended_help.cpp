@@ -100,7 +100,7 @@ std::uint64_t image_size(const ReadAt& read_at, std::uint64_t file_size) {
   return std::min(size, file_size);
 }
 
-void print_appended_help() {
+std::string appended_help_text() {
   const std::string own_path = dos::param_str(0);
   std::uint64_t start = 0;
   std::uint64_t file_size = 0;
@@ -129,12 +129,35 @@ void print_appended_help() {
   dos::RecordFile exe;
   exe.open_read(own_path, 1);
   exe.seek(start);
-  for (std::uint64_t offset = start; offset < file_size; ++offset) {
-    unsigned char b = 0;
-    exe.read(&b);
-    dos::write_text(std::string(1, static_cast<char>(b)));
-  }
+  std::string text(static_cast<std::size_t>(file_size - start), '\0');
+  for (char& c : text) exe.read(&c);
   exe.close();
+  return text;
+}
+
+void print_appended_help() {
+  // Byte by byte, as the console takes control characters (CR, LF) one at a time.
+  for (char c : appended_help_text()) dos::write_text(std::string(1, c));
+}
+
+std::vector<std::string> appended_help_lines() {
+  std::vector<std::string> lines;
+  std::string text = appended_help_text();
+  if (const std::size_t eof = text.find('\x1a'); eof != std::string::npos) text.resize(eof);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+void print_appended_help_lines() {
+  for (const std::string& line : appended_help_lines()) dos::write_line(line);
 }
 
 }  // namespace describe

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace describe {
 
@@ -20,8 +22,19 @@ using ReadAt = std::function<bool(std::uint64_t offset, unsigned char* out, std:
 // past the end of the file, leaves no help block: the result is `file_size`.
 std::uint64_t image_size(const ReadAt& read_at, std::uint64_t file_size);
 
+// The help block of the program's own executable (param_str(0)), as stored. Failures to
+// open or read the file are fatal.
+std::string appended_help_text();
+
 // Prints the help block of the program's own executable (param_str(0)) at the cursor,
 // byte by byte through write_text. Failures to open or read the file are fatal.
 void print_appended_help();
+
+// The help block as lines: CR LF or LF ends a line, a Ctrl-Z ends the text (for plain
+// output, where no terminal takes the control characters).
+std::vector<std::string> appended_help_lines();
+
+// The same lines through write_line.
+void print_appended_help_lines();
 
 }  // namespace describe

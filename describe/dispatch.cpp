@@ -1,7 +1,10 @@
 #include "dispatch.h"
 
+#include <sys/stat.h>
+
 #include "cdr_reader.h"
 #include "dos_env.h"
+#include "dos_error.h"
 #include "dos_find.h"
 #include "dos_path.h"
 #include "file_ops.h"
@@ -32,6 +35,11 @@ bool is_usage_request(const std::string& first_param) {
   return c == '-' || c == '/' || c == '?';
 }
 
+bool is_host_path(const std::string& first_param) {
+  return first_param.size() > 1 && first_param[0] == '/' &&
+         first_param.find('/', 1) != std::string::npos;
+}
+
 Reader reader_for_extension(const std::string& ext) {
   for (const DispatchRow& row : kDispatchTable) {
     if (ext == row.ext) return row.reader;
@@ -42,13 +50,22 @@ Reader reader_for_extension(const std::string& ext) {
 int describe_main() {
   // Names are never cut: a cut path that is opened or created could reach another file.
   std::string file_name = dos::param_str(1);
-  // On Linux "/" also begins an absolute path: one that names an existing file is that
-  // file, not a usage request ("/?" or "/x" name none). The probe matches "*" and "?",
-  // so a name holding them names no one file: "/?" must not find a one-letter file in /.
+  // On Linux "/" also begins an absolute path. A DOS option ("/?", "/H") holds no
+  // second "/", so one that does is a path, named file or not; a missing one is then
+  // reported as the open would report it. A single-part absolute path ("/x") is a
+  // path only when it names an existing file, and one holding "*" or "?" never is:
+  // the probe would match them, so "/?" must not find a one-letter file in /.
+  const bool host_path = is_host_path(file_name);
+  if (host_path) {
+    const std::string host = dos::to_host_path(file_name).path;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0)
+      dos::fatal_error(dos::not_found_code(host), "open " + file_name);
+  }
   const bool absolute_file = !file_name.empty() && file_name[0] == '/' &&
                              file_name.find_first_of("*?") == std::string::npos &&
                              dos::file_exists(file_name);
-  if (is_usage_request(file_name) && !absolute_file) show_usage();
+  if (is_usage_request(file_name) && !host_path && !absolute_file) show_usage();
   file_name = dos::ascii_upper(file_name);
   const std::string ext = dos::split_path(file_name).ext;
   std::string desc_name = dos::param_str(2);

@@ -151,19 +151,25 @@ TEST_F(DescribeRun, InputInAnotherDirectoryWritesToTheCurrentOne) {
   EXPECT_FALSE(exists("FILE_ID.DIZ"));
 }
 
-TEST_F(DescribeRun, HostAbsolutePathOfAnExistingFileIsDescribed) {
-  // "/" is a usage character, but an absolute host path that names an existing file is
-  // that file; one that names nothing still shows the usage screen.
-  EXPECT_EQ(run({dir_.path() + "/NOSUCH.MOD"}), 8);
+TEST_F(DescribeRun, HostPathsAreFilesNeverOptions) {
+  // A first parameter with a second "/" is a path: a missing one is the open's error,
+  // never the usage screen, whatever its extension.
+  EXPECT_EQ(run({dir_.path() + "/NOSUCH.MOD"}), 2);
+  EXPECT_EQ(run({dir_.path() + "/notes.txt"}), 2);
+  EXPECT_EQ(run({dir_.path() + "/nodir/song.mod"}), 3);
   EXPECT_FALSE(exists("FILE_ID.DIZ"));
   EXPECT_EQ(run({dir_.path() + "/song.mod"}), 0);  // found as SONG.MOD, whatever its case
   EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: Funky Beat");
-  // Wildcards name no one file, though the probe would match them: "/?" stays a usage
-  // request even where a one-letter file exists.
+  // Wildcards name no file: "dir/?" is not the one-letter file "A".
   write_file("A", "one letter");
   std::filesystem::remove("FILE_ID.DIZ");
-  EXPECT_EQ(run({dir_.path() + "/?"}), 8);
-  EXPECT_EQ(run({dir_.path() + "/*.MOD"}), 8);
+  EXPECT_EQ(run({dir_.path() + "/?"}), 2);
+  EXPECT_EQ(run({dir_.path() + "/*.MOD"}), 2);
+  EXPECT_FALSE(exists("FILE_ID.DIZ"));
+}
+
+TEST_F(DescribeRun, SinglePartSlashIsAnOptionUnlessItNamesAFile) {
+  for (const char* p : {"/?", "/H", "/x", "/"}) EXPECT_EQ(run({p}), 8) << p;
   EXPECT_FALSE(exists("FILE_ID.DIZ"));
 }
 

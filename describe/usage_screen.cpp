@@ -12,6 +12,14 @@ void show_usage() {
   // The usage screen stays on the terminal's normal screen after the program ends, so
   // the help text can still be read at the prompt. (A console that is already active,
   // the tests' headless one, is not affected.)
+  if (!dos::console_active() && !dos::terminal_reachable()) {
+    // No terminal to play the banner on (cron, a pipe from a service): the help text
+    // alone, as plain lines on standard output.
+    dos::configure_terminal({.alternate_screen = false, .line_output = true});
+    print_appended_help_lines();
+    dos::delay(0);
+    dos::end_program(kUsageExit);
+  }
   if (!dos::console_active()) {
     dos::TerminalOptions options;
     options.alternate_screen = false;

@@ -1,12 +1,11 @@
 #include "batch_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "dos_error.h"
+#include "file_ops.h"
 
 namespace runpick {
 namespace {
@@ -25,19 +24,15 @@ BatchFile::~BatchFile() {
 }
 
 void BatchFile::create(const std::string& name) {
-  // A file-size limit must show as a write error, not end the program by a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
   name_ = name;
   buffer_.clear();
-  int fd;
   // Readable and writable by the user alone: between its writing and its run nobody
-  // else (a group sharing the directory) may change the commands.
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0)
-    dos::fatal_error(dos::dos_code_from_errno(errno, dos::kAccessDenied), "create " + name);
-  fd_ = fd;
+  // else (a group sharing the directory) may change the commands. Only a free name is
+  // taken: a file or link that stands there (put there after the old batch file was
+  // deleted) is never opened.
+  const dos::FileResult made = dos::create_exclusive(name, 0600);
+  if (!made.ok()) dos::fatal_error(made.error, "create " + name);
+  fd_ = made.fd;
 }
 
 void BatchFile::write_line(const std::string& text) {
@@ -54,16 +49,7 @@ void BatchFile::close() {
 }
 
 void BatchFile::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, "write ");
-    }
-    if (n == 0) fail(ENOSPC, "write ");
-    done += static_cast<std::size_t>(n);
-  }
+  if (!dos::write_all(fd_, buffer_)) fail(errno, "write ");
   buffer_.clear();
 }
 

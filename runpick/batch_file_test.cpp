@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos_error.h"
+#include "file_ops.h"
 #include "test_support.h"
 
 namespace runpick {
@@ -67,7 +68,9 @@ TEST(BatchFileTest, NeverOpensWhatIsAlreadyThere) {
 
 TEST(BatchFileTest, AFailedWriteLeavesNoFile) {
   dos::testing::ScopedTempDir dir;
-  // A file-size limit makes the write fail after its first bytes.
+  // A file-size limit makes the write fail after its first bytes (the program ignores
+  // its signal at start).
+  dos::ignore_file_size_signal();
   struct rlimit old_limit;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   auto [code, report] = fatal_of([&old_limit] {

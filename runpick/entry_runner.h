@@ -1,7 +1,9 @@
 // Running a chosen menu entry: its block of body lines is found again in the menu
 // file, expanded and written to RUNPICK.BAT in the current directory, the screen is
 // cleared white on black, the command interpreter runs the file, and the file is
-// deleted. A RUNPICK.BAT left by an earlier run is deleted first.
+// deleted. A RUNPICK.BAT left by an earlier run is deleted first. Only a file named
+// exactly RUNPICK.BAT is taken for the batch file: a "runpick.bat" of the user's own,
+// which the file probe would find as well, is never run or deleted.
 #pragma once
 
 #include <string>
@@ -14,13 +16,22 @@ namespace runpick {
 // batch file to /bin/sh (blanks alone name nothing, as run_command reads them).
 bool interpreter_named(const std::string& comspec);
 
-// Writes the block of the first line of `menu_file` equal to `title` to the batch
-// file, each body line through expand_command with `values`. Returns false, without
-// making a file, when no such line is found or when it is the file's last line.
-bool write_batch(const std::string& menu_file, const std::string& title, const MacroValues& values);
+// Who reads the batch file: the interpreter that COMSPEC names gets the macros'
+// values as they are; /bin/sh gets each written for the spot where it lands.
+enum class BatchReader { kInterpreter, kShell };
 
-// The whole run of one entry. `macros` are the "/F:" values as given; they are quoted
-// for /bin/sh when COMSPEC is unset.
+// Writes the block of the first line of `menu_file` whose first 255 characters equal
+// `title` to the batch file, each body line, whole, through expand_command with
+// `values`. Returns false, without making a file, when no such line is found or when
+// it is the file's last line.
+bool write_batch(const std::string& menu_file, const std::string& title, const MacroValues& values,
+                 BatchReader reader);
+
+// True when the current directory holds a file (or a link to one) named exactly
+// RUNPICK.BAT, in that case.
+bool batch_file_present();
+
+// The whole run of one entry with the "/F:" values `macros`.
 void run_entry(const std::string& menu_file, const std::string& title, const MacroValues& macros);
 
 }  // namespace runpick

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -97,7 +98,9 @@ TEST_F(EntryRunnerTest, WriteBatchCopiesTheBlockOfTheFirstEqualTitle) {
   };
   for (const Case& c : cases) {
     ::unlink(kBatchFileName);
-    EXPECT_EQ(write_batch("VC.MNU", c.title, readme), c.batch.has_value()) << c.title;
+    EXPECT_EQ(write_batch("VC.MNU", c.title, readme, BatchReader::kInterpreter),
+              c.batch.has_value())
+        << c.title;
     EXPECT_EQ(batch_contents(), c.batch) << c.title;
   }
 }
@@ -128,20 +131,44 @@ TEST_F(EntryRunnerTest, WriteBatchReadsAMenuWithLfLineEnds) {
   };
   for (const Case& c : cases) {
     ::unlink(kBatchFileName);
-    EXPECT_EQ(write_batch("NC.MNU", c.title, MacroValues{}), c.batch.has_value()) << c.title;
+    EXPECT_EQ(write_batch("NC.MNU", c.title, MacroValues{}, BatchReader::kShell),
+              c.batch.has_value())
+        << c.title;
     EXPECT_EQ(batch_contents(), c.batch) << c.title;
   }
 }
 
+TEST_F(EntryRunnerTest, LongLinesAreUsedWhole) {
+  // A 300-character body line runs whole; a title line counts with its first 255
+  // characters, as the entry table holds it.
+  const std::string deep = "area/" + std::string(150, 'd') + "/" + std::string(130, 'e');
+  const std::string body = "    rm -f " + deep + "/old";
+  ASSERT_EQ(body.size(), 300u);
+  const std::string title = "T" + std::string(299, 't');
+  ASSERT_EQ(::system(("mkdir -p " + deep + " && touch " + deep + "/old " + deep + "/keep").c_str()),
+            0);
+  for (const char* end : {"\r\n", "\n"}) {
+    write_file("NC.MNU", title + end + body + end + "    echo !.!" + end);
+    ::unlink(kBatchFileName);
+    ASSERT_TRUE(
+        write_batch("NC.MNU", title.substr(0, 255), make_macro_values("a b"), BatchReader::kShell));
+    EXPECT_EQ(read_file(kBatchFileName), body.substr(4) + "\r\necho 'a b'   \r\n");
+  }
+  ::unlink(kBatchFileName);
+  dos::HeadlessConsole con;
+  run_entry("NC.MNU", title.substr(0, 255), MacroValues{});
+  EXPECT_NE(::access((deep + "/old").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((deep + "/keep").c_str(), F_OK), 0);
+}
+
 TEST_F(EntryRunnerTest, InterpreterRunsTheBatchWhichIsDeletedBeforeAndAfter) {
   dos::HeadlessConsole con;
-  write_file("runpick.bat", "stale\r\n");  // left by an earlier run, stored in lower case
+  write_file("RUNPICK.BAT", "stale\r\n");  // left by an earlier run
   use_recorder();
   run_entry("VC.MNU", "Tools", MacroValues{});
   EXPECT_EQ(read_file("args.txt"), "/C\nRUNPICK.BAT\n");
   EXPECT_EQ(read_file("seen.bat"), "cd \\TOOLS\r\ntc\r\n");
   EXPECT_EQ(::access("RUNPICK.BAT", F_OK), -1);
-  EXPECT_EQ(::access("runpick.bat", F_OK), -1);
   // The screen was cleared white on black, and the console was suspended for the child.
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(con.row_text(row), std::string(80, ' ')) << row;
@@ -168,6 +195,40 @@ TEST_F(EntryRunnerTest, TheLastTitleRunsNothingButTheOldBatchIsGone) {
   EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
   EXPECT_EQ(con.row_text(1).substr(0, 4), "kept");
   EXPECT_EQ(con.backend().suspends, 0);
+}
+
+TEST_F(EntryRunnerTest, AUsersBatchFileInAnotherCaseIsNeitherRunNorDeleted) {
+  dos::HeadlessConsole con;
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* seen;  // what the interpreter ran; nothing: it did not run
+  } cases[] = {
+      {"runpick.bat", "Tools", "cd \\TOOLS\r\ntc\r\n"},
+      {"RunPick.Bat", "Tools", "cd \\TOOLS\r\ntc\r\n"},
+      {"runpick.BAT", "EmptyFirst", ""},
+      // No batch file is made: the user's file, which the probe finds, is not run.
+      {"runpick.bat", "Last", nullptr},
+      {"Runpick.bat", "Missing", nullptr},
+  };
+  for (const Case& c : cases) {
+    write_file(c.name, "echo the user's own\r\n");
+    use_recorder();
+    run_entry("VC.MNU", c.title, MacroValues{});
+    if (c.seen != nullptr) {
+      EXPECT_EQ(read_file("seen.bat"), c.seen) << c.name << " " << c.title;
+    } else {
+      EXPECT_NE(::access("args.txt", F_OK), 0) << c.name << " " << c.title;
+    }
+    EXPECT_EQ(read_file(c.name), "echo the user's own\r\n") << c.name << " " << c.title;
+    EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0) << c.name << " " << c.title;
+    ::unlink(c.name);
+    ::unlink("args.txt");
+    ::unlink("seen.bat");
+  }
+  EXPECT_FALSE(batch_file_present());
+  write_file("RUNPICK.BAT", "");
+  EXPECT_TRUE(batch_file_present());
 }
 
 TEST_F(EntryRunnerTest, AnInterpreterThatCannotStartRunsNothingAndTheBatchGoes) {
@@ -229,18 +290,59 @@ TEST_F(EntryRunnerTest, ShellGetsEachNameAsThatOneName) {
 }
 
 TEST_F(EntryRunnerTest, APlantedLinkIsNeverFollowed) {
+  // A link that another user put at the batch file's name: a link to a file, like a
+  // file, is deleted as the left-over batch file (the name alone goes); a link to
+  // nothing is not found, so the name is not free and the run ends with code 5. Never
+  // is the target opened, written or created.
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    int code;  // the run's fatal code; 0: none
+    bool ran;  // the entry's commands ran
+  } cases[] = {
+      {"symbolic link to a file", [] { ASSERT_EQ(::symlink("victim", "RUNPICK.BAT"), 0); }, 0,
+       true},
+      {"symbolic link by a full path",
+       [this] { ASSERT_EQ(::symlink((dir_.path() + "/victim").c_str(), "RUNPICK.BAT"), 0); }, 0,
+       true},
+      {"hard link", [] { ASSERT_EQ(::link("victim", "RUNPICK.BAT"), 0); }, 0, true},
+      {"dangling symbolic link", [] { ASSERT_EQ(::symlink("planted.txt", "RUNPICK.BAT"), 0); }, 5,
+       false},
+      {"symbolic link to a read-only file",
+       [] {
+         ASSERT_EQ(::chmod("victim", 0444), 0);
+         ASSERT_EQ(::symlink("victim", "RUNPICK.BAT"), 0);
+       },
+       5, false},
+  };
+  write_file("VC.MNU", "Write\r\n  echo ran > ran.out\r\n");
   dos::HeadlessConsole con;
-  ASSERT_EQ(::symlink("planted.txt", "RUNPICK.BAT"), 0);  // a link to nothing
-  ::testing::internal::CaptureStderr();
-  int code = -1;
-  try {
-    run_entry("VC.MNU", "Tools", MacroValues{});
-  } catch (const dos::ProgramExit& e) {
-    code = e.code;
+  for (const Case& c : cases) {
+    write_file("victim", "keep\r\n");
+    c.plant();
+    ::testing::internal::CaptureStderr();
+    int code = 0;
+    try {
+      run_entry("VC.MNU", "Write", MacroValues{});
+    } catch (const dos::ProgramExit& e) {
+      code = e.code;
+    }
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.what << ": " << report;
+    EXPECT_EQ(::access("ran.out", F_OK) == 0, c.ran) << c.what;
+    EXPECT_EQ(read_file("victim"), "keep\r\n") << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat("victim", &st), 0) << c.what;
+    EXPECT_EQ(st.st_nlink, 1u) << c.what;
+    EXPECT_NE(::access("planted.txt", F_OK), 0) << c.what;
+    if (c.ran) {
+      EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0) << c.what;  // ours, deleted after the run
+    }
+    ::unlink("RUNPICK.BAT");
+    ::unlink("ran.out");
+    ::chmod("victim", 0644);
+    ::unlink("victim");
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 at create RUNPICK.BAT.\n");
-  EXPECT_EQ(code, 5);
-  EXPECT_NE(::access("planted.txt", F_OK), 0);
 }
 
 TEST(InterpreterNamedTest, BlanksNameNothing) {

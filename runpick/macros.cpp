@@ -1,6 +1,5 @@
 #include "macros.h"
 
-#include "command.h"
 #include "dos_path.h"
 
 namespace runpick {
@@ -10,27 +9,57 @@ bool is_blank_or_tab(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Quoted for /bin/sh, each CR and Ctrl-Z of the value made by printf in the shell
-// instead of standing in the batch file: the batch's text reaches the shell with a
-// CR before an LF removed and ended at a Ctrl-Z, as a DOS batch file's line ends and
-// end mark are, and a name holding them would otherwise reach the command as another
-// name, or not at all. Such a byte makes the whole value quoted, so each one stands
-// inside single quotes, which are closed around the printf.
-std::string quote_unless_empty(const std::string& value) {
-  if (value.empty()) return value;
-  const std::string quoted = dos::sh_quote_if_needed(value);
-  std::string result;
-  result.reserve(quoted.size());
-  for (char c : quoted) {
-    if (c == '\r') {
-      result += "'\"$(printf '\\015')\"'";
-    } else if (c == '\x1a') {
-      result += "'\"$(printf '\\032')\"'";
+// The result of an expansion, and the shell's view of it when a shell is to run it.
+class Output {
+ public:
+  Output(std::size_t size, ShellQuoting* shell) : shell_(shell) { text_.reserve(size + 16); }
+  void character(char c) {
+    text_ += c;
+    if (shell_ != nullptr) shell_->feed(c);
+  }
+  void value(const std::string& v) {
+    if (shell_ == nullptr) {
+      text_ += v;
+      return;
+    }
+    const std::string quoted = shell_->quote(v);
+    shell_->feed(quoted);
+    text_ += quoted;
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  ShellQuoting* shell_;
+  std::string text_;
+};
+
+std::string expand(const std::string& line, const MacroValues& values, ShellQuoting* shell) {
+  std::size_t first = 0;
+  while (first < line.size() && is_blank_or_tab(line[first])) ++first;
+  std::string s = line.substr(first);
+  const std::size_t n = s.size();
+  // The character at position i, or 0 past the end, which no rule takes for "!", "."
+  // or a blank.
+  auto at = [&s, n](std::size_t i) { return i < n ? s[i] : '\0'; };
+
+  Output out(n, shell);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] == '!' && at(i + 1) == '.' && at(i + 2) == '!') {
+      out.value(values.file_argument);
+      s[i] = s[i + 1] = s[i + 2] = ' ';
+    }
+    if (s[i] == '!' && (at(i + 1) == ' ' || at(i + 1) == '.')) {
+      out.value(values.file_stem);
+      s[i] = s[i + 1] = ' ';
     } else {
-      result += c;
+      out.character(s[i]);
+    }
+    if ((s[i] == ' ' || s[i] == '.') && at(i + 1) == '!' && at(i + 2) != '.') {
+      out.value(values.file_extension);
+      s[i + 1] = ' ';
     }
   }
-  return result;
+  return out.take();
 }
 
 }  // namespace
@@ -40,39 +69,13 @@ MacroValues make_macro_values(const std::string& argument) {
   return MacroValues{argument, parts.dir + parts.name, parts.ext};
 }
 
-MacroValues quoted_for_shell(const MacroValues& values) {
-  return MacroValues{quote_unless_empty(values.file_argument), quote_unless_empty(values.file_stem),
-                     quote_unless_empty(values.file_extension)};
+std::string expand_command(const std::string& line, const MacroValues& values) {
+  return expand(line, values, nullptr);
 }
 
-std::string expand_command(const std::string& line, const MacroValues& values) {
-  std::size_t first = 0;
-  while (first < line.size() && is_blank_or_tab(line[first])) ++first;
-  std::string s = line.substr(first);
-  const std::size_t n = s.size();
-  // The character at position i, or 0 past the end, which no rule takes for "!", "."
-  // or a blank.
-  auto at = [&s, n](std::size_t i) { return i < n ? s[i] : '\0'; };
-
-  std::string result;
-  result.reserve(n + 16);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] == '!' && at(i + 1) == '.' && at(i + 2) == '!') {
-      result += values.file_argument;
-      s[i] = s[i + 1] = s[i + 2] = ' ';
-    }
-    if (s[i] == '!' && (at(i + 1) == ' ' || at(i + 1) == '.')) {
-      result += values.file_stem;
-      s[i] = s[i + 1] = ' ';
-    } else {
-      result += s[i];
-    }
-    if ((s[i] == ' ' || s[i] == '.') && at(i + 1) == '!' && at(i + 2) != '.') {
-      result += values.file_extension;
-      s[i + 1] = ' ';
-    }
-  }
-  return result;
+std::string expand_command(const std::string& line, const MacroValues& values,
+                           ShellQuoting& shell) {
+  return expand(line, values, &shell);
 }
 
 }  // namespace runpick

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "shell_quoting.h"
+
 namespace runpick {
 
 // Empty when no "/F:" option was given.
@@ -19,12 +21,6 @@ struct MacroValues {
 // long Linux name reach another file (for names that fit 8.3 the cuts change nothing).
 MacroValues make_macro_values(const std::string& argument);
 
-// The same values quoted for /bin/sh, each one only when it holds a character that
-// the shell treats specially, so that a name reaches a command as that one name; a
-// CR or Ctrl-Z in a value is made by printf in the shell, never written into the
-// batch file, whose line ends and end mark they are. Empty values stay empty.
-MacroValues quoted_for_shell(const MacroValues& values);
-
 // Expands one body line. Leading blanks and tabs are removed; then, scanning the line
 // once from the left:
 //   "!.!"            gives file_argument, and the three characters become blanks;
@@ -37,5 +33,13 @@ MacroValues quoted_for_shell(const MacroValues& values);
 // a line after any other character is copied. The result is not cut: a command that
 // holds a long file name must keep all of it.
 std::string expand_command(const std::string& line, const MacroValues& values);
+
+// The same expansion for a batch file that /bin/sh runs. `shell` has followed the
+// batch file's text up to this line and follows the line too; each value is written
+// for the spot where it lands (ShellQuoting::quote), so that the command gets the
+// value's bytes and the shell runs none of them, quotes or no quotes around the macro.
+// Where a value holds nothing that the shell treats specially, the result is the one
+// above.
+std::string expand_command(const std::string& line, const MacroValues& values, ShellQuoting& shell);
 
 }  // namespace runpick

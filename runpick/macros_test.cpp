@@ -82,20 +82,27 @@ TEST(ExpandCommandTest, ResultIsNotCut) {
   EXPECT_EQ(result, "del " + long_name + "   ");
 }
 
-TEST(QuotedForShellTest, QuotesEachValueOnlyWhenItNeedsIt) {
-  const MacroValues plain = quoted_for_shell(make_macro_values("/srv/files/readme.txt"));
-  EXPECT_EQ(plain.file_argument, "/srv/files/readme.txt");
-  EXPECT_EQ(plain.file_stem, "/srv/files/readme");
-  EXPECT_EQ(plain.file_extension, ".txt");
-
-  const MacroValues blank = quoted_for_shell(make_macro_values("my dir/a;b.t$t"));
-  EXPECT_EQ(blank.file_argument, "'my dir/a;b.t$t'");
-  EXPECT_EQ(blank.file_stem, "'my dir/a;b'");
-  EXPECT_EQ(blank.file_extension, "'.t$t'");
-
+TEST(ExpandForShellTest, OutsideQuotesEachValueIsQuotedOnlyWhenItNeedsIt) {
+  auto expand = [](const std::string& line, const std::string& argument) {
+    ShellQuoting shell;
+    return expand_command(line, make_macro_values(argument), shell);
+  };
+  // Plain names: the same bytes as for an interpreter.
+  for (const char* line : {" edit !.!", "  copy ! a:", " ! x", " del x.! /q", " type x !"}) {
+    EXPECT_EQ(expand(line, "/srv/files/readme.txt"),
+              expand_command(line, make_macro_values("/srv/files/readme.txt")))
+        << line;
+  }
+  EXPECT_EQ(expand(" edit !.!", "my dir/a;b.t$t"), "edit 'my dir/a;b.t$t'   ");
+  EXPECT_EQ(expand(" x ! !.y x.!", "my dir/a;b.t$t"), "x '.t$t'  'my dir/a;b' y x.'.t$t' ");
   // No "/F:": the macros still leave nothing but their blanks.
-  const MacroValues empty = quoted_for_shell(MacroValues{});
-  EXPECT_EQ(expand_command(" edit !.!", empty), "edit    ");
+  EXPECT_EQ(expand(" edit !.!", ""), "edit    ");
+  // The shell's view goes on from one line to the next.
+  ShellQuoting shell;
+  const MacroValues odd = make_macro_values("it's");
+  EXPECT_EQ(expand_command(" echo 'a", odd, shell), "echo 'a");
+  shell.feed('\n');
+  EXPECT_EQ(expand_command(" !.!'", odd, shell), "it'\\''s   '");
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 #include "menu_file.h"
 
-#include <algorithm>
-
 #include "dos_find.h"
 
 namespace runpick {
 namespace {
 
-// A line as the text-file rules end it is read up to this length and then split at
-// its LFs: a whole menu written without CRs is such one line. Beyond it the rest of
-// that line is skipped, so a file without any line end costs no more memory than this.
-constexpr std::size_t kRecordCapacity = std::size_t{1} << 24;
+// A line as the text-file rules end it is read whole and then split at its LFs: a
+// whole menu written without CRs is such one line. Nothing is cut, so a menu that
+// holds no line end at all is held in memory whole while it is read.
+constexpr std::size_t kWholeRecord = std::string::npos;
 
 }  // namespace
 
@@ -29,7 +27,7 @@ void MenuReader::open(const std::string& name) {
 
 std::string MenuReader::next() {
   if (next_ == std::string::npos) {
-    record_ = file_.read_line(kRecordCapacity);
+    record_ = file_.read_line(kWholeRecord);
     next_ = 0;
   }
   const std::size_t lf = record_.find('\n', next_);
@@ -37,12 +35,11 @@ std::string MenuReader::next() {
     // The usual case, a line without LFs: the record is the line.
     std::string line = std::move(record_);
     record_.clear();
-    if (line.size() > kMenuLineCapacity) line.resize(kMenuLineCapacity);
     next_ = std::string::npos;
     return line;
   }
   const std::size_t end = lf == std::string::npos ? record_.size() : lf;
-  std::string line = record_.substr(next_, std::min(end - next_, kMenuLineCapacity));
+  std::string line = record_.substr(next_, end - next_);
   // An LF that ends the record ends its last line, as the CR LF it stands before (or
   // the end of the file) would: no empty line follows it.
   next_ = lf == std::string::npos || lf + 1 == record_.size() ? std::string::npos : lf + 1;
@@ -59,6 +56,10 @@ void MenuReader::close() {
   next_ = std::string::npos;
 }
 
+std::string title_text(const std::string& line) {
+  return line.substr(0, kMenuLineCapacity);
+}
+
 std::vector<std::string> read_entries(const std::string& name) {
   std::vector<std::string> entries;
   if (!dos::file_exists(name)) return entries;
@@ -69,7 +70,7 @@ std::vector<std::string> read_entries(const std::string& name) {
   do {
     std::string line = file.next();
     at_end = file.at_end();
-    if (classify_line(line) == LineKind::kTitle) entries.push_back(std::move(line));
+    if (classify_line(line) == LineKind::kTitle) entries.push_back(title_text(line));
   } while (!at_end);
   file.close();
   return entries;

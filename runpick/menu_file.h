@@ -1,7 +1,8 @@
 // Reading NC/VC ".MNU" menu files. A line is empty, a comment (";" first), a body line
 // (a blank or a tab first: one command of the entry above it) or a title line (any
 // other first character: it begins an entry and its whole text is the entry's item).
-// Lines are read into 255 characters, a longer line keeping its first 255.
+// A title line counts with its first 255 characters; a body line is always used
+// whole: a command cut short would run as another command.
 #pragma once
 
 #include <string>
@@ -21,12 +22,12 @@ LineKind classify_line(const std::string& line);
 // it goes with it, Ctrl-Z ends the file), except that a lone LF ends a line as well:
 // a menu written with a Linux editor has no CRs, and read by the DOS rules alone it
 // would be one line, so its entries would silently be lost. No menu of the file
-// managers holds an LF inside a line. Each line keeps its first 255 characters.
+// managers holds an LF inside a line. Lines come whole, however long.
 class MenuReader {
  public:
   // Opens the existing file `name` for reading; a failure is fatal.
   void open(const std::string& name);
-  // The next line; an empty text at the end.
+  // The next line, whole; an empty text at the end.
   std::string next();
   // True when nothing more can be read.
   bool at_end();
@@ -38,9 +39,12 @@ class MenuReader {
   std::size_t next_ = std::string::npos;  // where its next piece starts; npos: none
 };
 
-// The title lines of the menu file `name`, in file order; none when the file probe
-// does not find it. All are kept: the chooser has no limit of its own. A failure to
-// open or read the file is fatal.
+// A title line as the entry table holds it: its first 255 characters.
+std::string title_text(const std::string& line);
+
+// The title lines of the menu file `name` (title_text of each), in file order; none
+// when the file probe does not find it. All are kept: the chooser has no limit of its own. A
+// failure to open or read the file is fatal.
 std::vector<std::string> read_entries(const std::string& name);
 
 // Decides, line by line after a title line, which lines form the entry's block: body

@@ -64,6 +64,22 @@ TEST(ReadEntriesTest, KeepsEveryEntryAndFindsNamesIgnoringCase) {
   EXPECT_TRUE(read_entries("MISSING.MNU").empty());
 }
 
+TEST(MenuReaderTest, LinesComeWholeHoweverLong) {
+  dos::testing::ScopedTempDir dir;
+  const std::string body = "    rm -f area/" + std::string(400, 'd') + "/old";
+  for (const char* end : {"\r\n", "\n"}) {
+    dos::testing::write_file("VC.MNU", "Title\r\n" + body + end + body + "x" + end);
+    MenuReader menu;
+    menu.open("VC.MNU");
+    EXPECT_EQ(menu.next(), "Title");
+    EXPECT_EQ(menu.next(), body);
+    EXPECT_EQ(menu.next(), body + "x");
+    EXPECT_TRUE(menu.at_end());
+    menu.close();
+  }
+  EXPECT_EQ(title_text(body), body.substr(0, 255));
+}
+
 TEST(BlockRuleTest, EmptyLinesTakeTheClassOfTheLineBefore) {
   struct Case {
     Lines lines;   // the lines after the title line

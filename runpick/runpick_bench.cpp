@@ -41,11 +41,11 @@ void BM_WriteBatch(benchmark::State& state) {
   dos::testing::ScopedTempDir dir;
   const int lines = static_cast<int>(state.range(0));
   dos::testing::write_file("VC.MNU", make_menu(1000, 3, lines));
-  const runpick::MacroValues values =
-      runpick::quoted_for_shell(runpick::make_macro_values("/srv/files/my file.txt"));
+  const runpick::MacroValues values = runpick::make_macro_values("/srv/files/my file.txt");
   for (auto _ : state) {
     ::unlink(runpick::kBatchFileName);
-    benchmark::DoNotOptimize(runpick::write_batch("VC.MNU", "Long", values));
+    benchmark::DoNotOptimize(
+        runpick::write_batch("VC.MNU", "Long", values, runpick::BatchReader::kShell));
   }
   state.SetItemsProcessed(state.iterations() * lines);
 }

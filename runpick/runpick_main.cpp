@@ -1,5 +1,7 @@
 #include "runpick_main.h"
 
+#include <cstdio>
+
 #include "chooser.h"
 #include "dos_find.h"
 #include "entry_runner.h"
@@ -7,6 +9,7 @@
 #include "menu_help.h"
 #include "menu_search.h"
 #include "parameters.h"
+#include "shown_text.h"
 
 namespace runpick {
 
@@ -14,6 +17,14 @@ int runpick_main() {
   const std::string own_directory = program_directory();
   const Parameters params = parse_parameters(program_parameters(), dos::file_exists);
   if (params.help) show_menu_help();
+  if (!params.menu_file.empty() && !dos::file_exists(params.menu_file)) {
+    // A misspelt name falls back to the menus of the current and the program's
+    // directory (or the help text): the user is told what was not found.
+    const std::string line =
+        "runpick: menu file " + dos::shown_text(params.menu_file) + " not found\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
   const std::string menu_file = find_menu_file(params.menu_file, own_directory, dos::file_exists);
   if (menu_file.empty()) show_menu_help();
 

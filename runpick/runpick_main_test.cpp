@@ -93,9 +93,20 @@ TEST_F(RunpickMainTest, FileOptionAndMenuNamedInAnyOrder) {
 TEST_F(RunpickMainTest, MenuSearchFallsBackToTheProgramsDirectory) {
   write_file("bin/NC.MNU", "Own\r\n  echo own > ran.out\r\n");
   con_.key(13);
-  // A named menu that does not exist is passed over; "/F:" has no say in the search.
-  EXPECT_EQ(run({"NOPE.MNU", "/F:bin/other.txt"}), 0);
+  // A named menu that does not exist is passed over, with one line saying so; "/F:"
+  // has no say in the search.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"NOPE\x1b[2J.MNU", "/F:bin/other.txt"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "runpick: menu file NOPE?[2J.MNU not found\n");
   EXPECT_EQ(read_file("ran.out"), "own\n");
+  // One found says nothing.
+  write_file("MY.MNU", "Mine\r\n  echo mine > ran.out\r\n");
+  con_.key(13);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"my.mnu"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(read_file("ran.out"), "mine\n");
 }
 
 TEST_F(RunpickMainTest, AMenuWithoutEntriesDrawsNothing) {
@@ -122,6 +133,56 @@ TEST_F(RunpickMainTest, HelpTextAndExitCode8) {
   // No menu anywhere gives the help text too.
   ::unlink("VC.MNU");
   EXPECT_EQ(run({}), 8);
+}
+
+TEST_F(RunpickMainTest, AFifoAtAnyNameNeverHoldsTheRun) {
+  // A FIFO is no file for the file probe: as a menu it is passed over, at the batch
+  // file's name it is not the left-over batch file and keeps the name from being free.
+  struct Case {
+    const char* what;
+    std::vector<const char*> fifos;
+    std::vector<std::string> params;
+    int code;
+    const char* ran;  // what ran.out holds; nothing: no command ran
+    const char* report;
+  } cases[] = {
+      {"the only menu", {"VC.MNU"}, {}, 8, nullptr, ""},
+      {"the named menu",
+       {"my.mnu"},
+       {"my.mnu"},
+       8,
+       nullptr,
+       "runpick: menu file my.mnu not found\n"},
+      {"VC.MNU before NC.MNU", {"VC.MNU"}, {}, 0, "nc\n", ""},
+      {"the batch file",
+       {"RUNPICK.BAT"},
+       {},
+       5,
+       nullptr,
+       "Runtime error 5 at create RUNPICK.BAT.\n"},
+  };
+  for (const Case& c : cases) {
+    write_file("NC.MNU", "NC\r\n  echo nc > ran.out\r\n");
+    if (c.code == 8) ::unlink("NC.MNU");
+    for (const char* name : c.fifos) ASSERT_EQ(::mkfifo(name, 0600), 0) << c.what;
+    con_.key(13);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(c.params), c.code) << c.what;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << c.what;
+    if (c.ran != nullptr) {
+      EXPECT_EQ(read_file("ran.out"), c.ran) << c.what;
+    } else {
+      EXPECT_NE(::access("ran.out", F_OK), 0) << c.what;
+    }
+    for (const char* name : c.fifos) {
+      struct stat st;
+      EXPECT_TRUE(::lstat(name, &st) == 0 && S_ISFIFO(st.st_mode)) << c.what << ": " << name;
+      ::unlink(name);
+    }
+    ::unlink("ran.out");
+    ::unlink("NC.MNU");
+    con_.console().clear_screen();
+  }
 }
 
 TEST(MenuHelpTest, TheFixedLines) {

@@ -1,23 +1,36 @@
 #!/bin/bash
 # Times toplist on generated file lists against
-#   the floor: cat reading the list twice, cp writing it once, a flush to the disk
-#              (sync FILE) and a rename over the list, as the safe replacement must do;
+#   the durable floor: cat reading the list twice, cp writing it once, a flush of the
+#              copy (sync FILE), a rename over the list and a flush of the directory
+#              (sync .): the least a safe two-pass rewrite has to do;
 #   gawk (and mawk when installed): the same scan, ranking and rewrite as an awk script.
-# and reports peak memory (maximum resident set size) of toplist for each size.
-# Each size is run twice: with one old block near the start of the list (SIZE), and
-# with a second one at its end (SIZE/2, awk peers not timed there).
+# The tools alternate round by round in one run, so they see the same machine state;
+# the medians count. It reports peak memory (maximum resident set size) of toplist for
+# each size. Each size is run twice: with one old block near the start of the list
+# (SIZE), and with a second one at its end (SIZE/2, awk peers not timed there).
+#
+# Targets, checked at the end (exit status 1 when one is missed, 0 otherwise):
+#   toplist at most 1.3 times the floor on every list of 200 MB or more,
+#   at least 15 times faster than gawk there,
+#   peak memory at most 4 MiB on every size, and flat (within 1 MiB from the
+#   smallest list to the largest).
 #
 #   scripts/toplist_bench.sh [SIZE_MB ...]        default: 1 200 1024
 # Environment: TOPLIST_BIN (default: a Release build in build-toplist-bench),
-#   BENCH_DIR (default: $TMPDIR or /tmp), ROUNDS (default 3; the median counts),
-#   AWK_ROUNDS (default 1).
+#   BENCH_DIR (default: $TMPDIR or /tmp), ROUNDS (default 5; the median counts),
+#   AWK_ROUNDS (default 1), MAX_RATIO (1.3), MIN_SPEEDUP (15), MAX_PEAK_KIB (4096).
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1 200 1024)
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 awk_rounds=${AWK_ROUNDS:-1}
+max_ratio=${MAX_RATIO:-1.3}
+min_speedup=${MIN_SPEEDUP:-15}
+max_peak=${MAX_PEAK_KIB:-4096}
+missed=()
+peaks=()
 
 if [ -z "${TOPLIST_BIN:-}" ]; then
   cmake -S "$root" -B "$root/build-toplist-bench" -DCMAKE_BUILD_TYPE=Release -DBBS_TESTS=OFF >/dev/null
@@ -96,6 +109,7 @@ floor_run() {
   cp FILES.BBS FILES.CPY
   sync FILES.CPY
   mv FILES.CPY FILES.BBS
+  sync .
 }
 peak_kib() {
   if [ -x /usr/bin/time ]; then
@@ -156,5 +170,29 @@ for mb in "${sizes[@]}"; do
     printf '%-8s %9s %9s %7s %9s %8s %9s %8s %10s\n' "$label" "$(secs "$fm")" "$(secs "$tm")" \
       "$ratio" "$(secs "$gm")" "$(speedup "$gm")" "$(secs "$mm")" "$(speedup "$mm")" "$peak"
     rm -f FILES.BBS FILES.TOP FILES.TMP FILES.CPY
+    # The targets: speed on the large lists, memory on all of them.
+    if [ "$mb" -ge 200 ]; then
+      awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }' &&
+        missed+=("$label: toplist takes ${ratio} times the floor (at most $max_ratio)")
+      if [ "$gm" != - ]; then
+        awk -v g="$gm" -v t="$tm" -v s="$min_speedup" 'BEGIN { exit !(g / t < s) }' &&
+          missed+=("$label: toplist is only $(speedup "$gm") faster than gawk (at least ${min_speedup}x)")
+      fi
+    fi
+    if [ "$peak" != "?" ]; then
+      peaks+=("$peak")
+      [ "$peak" -gt "$max_peak" ] && missed+=("$label: peak memory $peak KiB (at most $max_peak)")
+    fi
   done
 done
+
+if [ ${#peaks[@]} -gt 1 ]; then
+  low=$(printf '%s\n' "${peaks[@]}" | sort -n | head -1)
+  high=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+  [ $((high - low)) -gt 1024 ] && missed+=("peak memory grows with the list: $low KiB to $high KiB")
+fi
+if [ ${#missed[@]} -gt 0 ]; then
+  printf 'MISSED: %s\n' "${missed[@]}"
+  exit 1
+fi
+echo "toplist: every target met (ratio <= $max_ratio, gawk >= ${min_speedup}x, peak <= $max_peak KiB, flat)"

@@ -63,5 +63,22 @@ for mode in plain strip; do
 done
 check_usage "installed" "$work/prefix_strip/bin/describe"
 
+# Without a terminal (a new session, no /dev/tty, as under cron) the usage request
+# prints the help text as plain lines and ends with 8; --help prints it with 0. Neither
+# plays the banner.
+for exe in "$BBS_BIN/describe" "$work/prefix_strip/bin/describe"; do
+  for request in "" "--help"; do
+    (cd "$work" && setsid "$exe" $request </dev/null >"$work/out" 2>"$work/err")
+    code=$?
+    want=8
+    [ -n "$request" ] && want=0
+    [ "$code" = "$want" ] || fail "no terminal, '$request': exit $code, wanted $want"
+    # Lines end in CR LF or LF, as the console writes them; trailing blanks may go.
+    [ "$(tr -d '\r' < "$help" | sed 's/ *$//')" = "$(tr -d '\r' < "$work/out" | sed 's/ *$//')" ] ||
+      fail "no terminal, '$request': output is not the help text: $(head -c 300 "$work/out")"
+    [ -s "$work/err" ] && fail "no terminal, '$request': standard error: $(cat "$work/err")"
+  done
+done
+
 [ "$fails" = 0 ] && echo "describe usage: all passed"
 exit $((fails > 0))

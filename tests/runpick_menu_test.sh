@@ -145,6 +145,83 @@ else
   tmx_capture rp_noalt
 fi
 
+# Hostile names given with /F: reach the commands whole whether the macro stands in
+# double or single quotes, and the shell runs nothing of them. A user's own
+# "runpick.bat" in the directory is neither run nor deleted.
+mkdir -p "$scratch/names"
+printf '%s\r\n' \
+  'Q: Quoted names' \
+  '    printf '"'"'%s\n'"'"' "!.!" > got_double' \
+  '    printf '"'"'%s\n'"'"' '"'"'!.!'"'"' > got_single' \
+  > "$scratch/names/VC.MNU"
+printf 'echo the users own > users.out\r\n' > "$scratch/names/runpick.bat"
+names=('$(touch PWNED)' '`touch PWNED`' "it's \"quoted\".txt" 'a;touch PWNED' $'line\nbreak')
+for i in "${!names[@]}"; do
+  name=${names[$i]}
+  rm -f "$scratch/names/got_double" "$scratch/names/got_single"
+  printf 'exec %q %q\n' "$BBS_BIN/runpick" "/F:$name" > "$scratch/names/run.sh"
+  tmx_start "rp_name$i" 80 25 "cd '$scratch/names' && bash ./run.sh; echo \"EXIT=\$?\""
+  if tmx_wait_for "rp_name$i" 'Quoted names' 10; then
+    tmx_send "rp_name$i" Enter
+    tmx_wait_for "rp_name$i" 'EXIT=0' 10 || fail "run with name $i did not end with exit 0"
+    [[ "$(cat "$scratch/names/got_double" 2>/dev/null; echo .)" == "$name   "$'\n.' ]] ||
+      fail "name $i inside double quotes did not arrive whole"
+    [[ "$(cat "$scratch/names/got_single" 2>/dev/null; echo .)" == "$name   "$'\n.' ]] ||
+      fail "name $i inside single quotes did not arrive whole"
+  else
+    fail "menu not shown for name $i"
+  fi
+  [[ ! -e "$scratch/names/PWNED" ]] || fail "name $i was run as a command"
+  rm -f "$scratch/names/PWNED"
+done
+[[ "$(cat "$scratch/names/runpick.bat" 2>/dev/null)" == $'echo the users own > users.out\r' ]] ||
+  fail "the user's runpick.bat was changed or deleted"
+[[ ! -e "$scratch/names/users.out" ]] || fail "the user's runpick.bat was run"
+[[ ! -e "$scratch/names/RUNPICK.BAT" ]] || fail "RUNPICK.BAT left behind"
+
+# A body line of 300 characters runs whole, not cut after 255.
+mkdir -p "$scratch/long"
+deep=area/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..60})/$(printf 'f%.0s' {1..60})/$(printf 'g%.0s' {1..98})
+mkdir -p "$scratch/long/$deep"
+touch "$scratch/long/$deep/old" "$scratch/long/$deep/keep"
+line="    rm -f $deep/old"
+((${#line} == 300)) || fail "the long body line has ${#line} characters, not 300"
+printf '%s\r\n' 'Long line' "$line" > "$scratch/long/VC.MNU"
+tmx_start rp_long 80 25 "cd '$scratch/long' && '$BBS_BIN/runpick'; echo \"EXIT=\$?\""
+if tmx_wait_for rp_long 'Long line' 10; then
+  tmx_send rp_long Enter
+  tmx_wait_for rp_long 'EXIT=0' 10 || fail "long line run did not end with exit 0"
+  [[ ! -e "$scratch/long/$deep/old" ]] || fail "the 300-character command was cut"
+  [[ -e "$scratch/long/$deep/keep" ]] || fail "the long command removed more than it named"
+else
+  fail "menu not shown for the long line"
+fi
+
+# Standard output closed: the commands get /dev/null there, no terminal handle that
+# the console opened, and still the handles the caller gave (7 here). The listing is
+# made in a subshell, so that the batch shell's own handles are not redirected.
+mkdir -p "$scratch/closed"
+printf '%s\r\n' 'Handles' '    (ls -l /proc/$$/fd) > fds.out' > "$scratch/closed/VC.MNU"
+tmx_start rp_closed 80 25 "cd '$scratch/closed' && '$BBS_BIN/runpick' >&- 7</dev/zero; echo \"EXIT=\$?\""
+if tmx_wait_for rp_closed 'Handles' 10; then
+  tmx_send rp_closed Enter
+  if tmx_wait_for rp_closed 'EXIT=0' 10; then
+    fds=$(cat "$scratch/closed/fds.out" 2>/dev/null)
+    grep -Eq ' 1 -> /dev/null$' <<<"$fds" || fail "with standard output closed, the commands' is not /dev/null"
+    grep -Eq ' 7 -> /dev/zero$' <<<"$fds" || fail "the caller's handle 7 did not reach the commands"
+    if grep -E ' ([3-9]|[1-9][0-9]+) -> /dev/(pts/|tty)' <<<"$fds"; then
+      fail "a terminal handle of the console leaked to the commands"
+    fi
+    grep -q ' 1 -> ' <<<"$fds" || echo "$fds"
+  else
+    fail "run with standard output closed did not end with exit 0"
+    tmx_capture rp_closed
+  fi
+else
+  fail "menu not shown with standard output closed"
+  tmx_capture rp_closed
+fi
+
 # The help text comes out below what the terminal showed (nothing is cleared) and
 # stays, exit 8.
 tmx_start rp_help 80 25 "cd '$scratch' && echo before-the-help && '$BBS_BIN/runpick' -h; echo \"EXIT=\$?\""
