@@ -5,14 +5,20 @@
 //
 // The list is replaced only once "FILES.TMP" is complete: it is flushed to the disk
 // and renamed over the list in one step, so the list is always the old one or the
-// new one, whole. A list without write permission is read-only and stays as it is
-// (fatal error 5, "FILES.TMP" left beside it). Other failures are fatal as well and
-// leave the list untouched.
+// new one, whole. Runs in one directory take turns, and a list that changed while it
+// was worked on (an upload tool added a line) is worked on again from its start, up to
+// three times more; then the run ends with a message and status 5, the list as it
+// stands. A list without write permission is read-only and stays as it is (fatal
+// error 5, "FILES.TMP" left beside it). Other failures are fatal as well and leave the
+// list untouched. See area_files.h for how each file is made.
 #pragma once
 
 #include <string_view>
 
 namespace toplist {
+
+// How many times a run starts over on a list that changed under it.
+inline constexpr int kMaxStartsOver = 3;
 
 // `line_prefix` (empty or three characters) goes in front of each ranked line. A
 // missing "FILES.BBS" writes "FILES.BBS not found!" and changes nothing.

@@ -1,12 +1,17 @@
 #include "build_area.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "area_files.h"
 #include "dos_error.h"
 #include "output.h"
 #include "test_support.h"
@@ -166,10 +171,10 @@ TEST_F(BuildArea, LinesOutsideOldBlocksComeBackWhole) {
       "A.ZIP        [04] a\n desc of a\nB.ZIP        [07] b\n+ more\n" + std::string(300, 'y');
   const std::vector<Case> cases = {
       {"A.ZIP        [04] a\r\n desc\r\n", "A.ZIP        [04] a\r\n desc\r\n"},
-      {"", "\r\n"},                // an empty list: one empty line
-      {"A\r\nB", "A\r\nB\r\n"},    // the last line gets its end
-      {"A\rB\r\n", "A\r\nB\r\n"},  // CR alone ends a line
-      {"A\r\n\x1aJUNK", "A\r\n"},  // Ctrl-Z ends the list
+      {"", "\r\n"},                        // an empty list: one empty line
+      {"A\r\nB", "A\r\nB\r\n"},            // the last line gets its end
+      {"A\rB\r\n", "A\r\nB\r\n"},          // CR alone ends a line
+      {"A\r\n\x1aJUNK", "A\r\n\x1aJUNK"},  // Ctrl-Z ends the lines; it and the rest stay
       // Lines longer than 255 characters come back whole, also the last one.
       {"A\r\n" + long_line + "\r\nB\r\n", "A\r\n" + long_line + "\r\nB\r\n"},
       {long_line + "\rB\r\n" + long_line, long_line + "\r\nB\r\n" + long_line + "\r\n"},
@@ -226,24 +231,183 @@ TEST_F(BuildArea, ReadOnlyListStaysAndTheCompleteTempIsLeft) {
   } catch (const dos::ProgramExit& e) {
     EXPECT_EQ(e.code, 5);
   }
+  const std::string rewritten =
+      "A.ZIP        [04] a\r\n" + expected_block(ranked("", {"A.ZIP        [04] a"}), 1, 4);
   EXPECT_EQ(read_file("FILES.BBS"), list);
-  EXPECT_EQ(read_file("FILES.TMP"),
-            "A.ZIP        [04] a\r\n" + expected_block(ranked("", {"A.ZIP        [04] a"}), 1, 4));
+  EXPECT_EQ(read_file("FILES.TMP"), rewritten);
+  // Made writable again, the list is replaced: the temporary left beside it is no
+  // read-only file in the next run's way.
+  ASSERT_EQ(::chmod("FILES.BBS", 0644), 0);
+  build_area("");
+  EXPECT_EQ(read_file("FILES.BBS"), rewritten);
+  EXPECT_FALSE(exists("FILES.TMP"));
 }
 
-TEST_F(BuildArea, FilesTopOrTmpThatIsTheListItselfIsRefused) {
-  // Each case puts the list, or a file that must keep its bytes, behind FILES.TOP or
-  // FILES.TMP; writing that name would empty the list or write into the other file.
+TEST_F(BuildArea, TheCtrlZAndEveryByteBehindItFollowTheRewrittenLines) {
+  // An editor ends its files with Ctrl-Z, and an upload tool may append behind it: the
+  // ranking stops at the Ctrl-Z, the list keeps everything.
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string after;  // "<block>" stands for the new block
+    unsigned files;
+    unsigned downloads;
+  };
+  const std::string entry = "A.ZIP        [04] a";
+  const std::string behind = "B.ZIP        [90] appended later\r\n";
+  const std::vector<Case> cases = {
+      {"the editor's end", entry + "\r\n\x1a", entry + "\r\n\x1a", 1, 4},
+      {"an entry appended behind it", entry + "\r\n\x1a" + behind, entry + "\r\n\x1a" + behind, 1,
+       4},
+      {"right behind a line without its end", entry + "\x1a" + behind, entry + "\r\n\x1a" + behind,
+       1, 4},
+      {"at the very start", "\x1a" + behind, "\r\n\x1a" + behind, 0, 0},
+      {"two of them", entry + "\r\n\x1a" + behind + "\x1a" + behind,
+       entry + "\r\n\x1a" + behind + "\x1a" + behind, 1, 4},
+      {"inside an unclosed old block", entry + "\r\n \xC9\xCD[ToP]\xCD\r\nold\r\n\x1a" + behind,
+       entry + "\r\n<block>\x1a" + behind, 1, 4},
+      {"behind a closed old block",
+       entry + "\r\n \xC9\xCD[ToP]\xCD\r\n \xCD\xCD[ToP]\xCD\r\n\x1a" + behind,
+       entry + "\r\n<block>\x1a" + behind, 1, 4},
+  };
+  for (const Case& c : cases) {
+    write_file("FILES.BBS", c.list);
+    build_area("");
+    const std::string block = expected_block(
+        ranked("", c.files > 0 ? std::vector<std::string>{entry} : std::vector<std::string>{}),
+        c.files, c.downloads);
+    EXPECT_EQ(read_file("FILES.TOP"), block) << c.what;
+    std::string after = c.after;
+    if (const std::size_t at = after.find("<block>"); at != std::string::npos) {
+      after.replace(at, 7, block);
+    }
+    EXPECT_EQ(read_file("FILES.BBS"), after) << c.what;
+    // A second run finds the same lines and the same tail.
+    build_area("");
+    EXPECT_EQ(read_file("FILES.BBS"), after) << c.what << ", second run";
+  }
+}
+
+// A list with an old block, and what one run makes of it.
+const std::string kList = "A.ZIP        [04] a\r\n \xC9\xCD[ToP]\xCD\r\n \xCD\xCD[ToP]\xCD\r\n" +
+                          std::string("B.ZIP        [05] b\r\n");
+std::string list_block() {
+  return expected_block(ranked("", {"B.ZIP        [05] b", "A.ZIP        [04] a"}), 2, 9);
+}
+std::string rewritten_list() {
+  return "A.ZIP        [04] a\r\n" + list_block() + "B.ZIP        [05] b\r\n";
+}
+
+bool is_plain_file(const char* name) {
+  struct stat st;
+  return ::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+TEST_F(BuildArea, LinksAtTheNamesAreReplacedAndTheirTargetsKept) {
+  // Each row plants a link; afterwards the link's target holds its bytes, a dangling
+  // link's target is not created, and the names hold ordinary files of their own.
+  struct Case {
+    const char* what;
+    void (*plant)();
+  };
+  const Case cases[] = {
+      {"FILES.TOP a link to another file", [] { ASSERT_EQ(::symlink("VICTIM", "FILES.TOP"), 0); }},
+      {"FILES.TOP a dangling link", [] { ASSERT_EQ(::symlink("NEWFILE", "FILES.TOP"), 0); }},
+      {"FILES.TOP a second name of another file",
+       [] { ASSERT_EQ(::link("VICTIM", "FILES.TOP"), 0); }},
+      {"FILES.TOP a link to the list", [] { ASSERT_EQ(::symlink("FILES.BBS", "FILES.TOP"), 0); }},
+      {"FILES.TOP a second name of the list",
+       [] { ASSERT_EQ(::link("FILES.BBS", "FILES.TOP"), 0); }},
+      {"the list a link to another file",
+       [] {
+         ASSERT_EQ(::rename("FILES.BBS", "LIST.SRC"), 0);
+         ASSERT_EQ(::symlink("LIST.SRC", "FILES.BBS"), 0);
+       }},
+      {"the list a second name of another file",
+       [] { ASSERT_EQ(::link("FILES.BBS", "LIST.SRC"), 0); }},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"FILES.BBS", "FILES.TOP", "FILES.TMP", "VICTIM", "LIST.SRC"}) {
+      ::unlink(name);
+    }
+    write_file("FILES.BBS", kList);
+    ASSERT_EQ(::chmod("FILES.BBS", 0640), 0);
+    write_file("VICTIM", "keep me");
+    c.plant();
+    build_area("");
+    EXPECT_EQ(read_file("FILES.BBS"), rewritten_list()) << c.what;
+    EXPECT_EQ(read_file("FILES.TOP"), list_block()) << c.what;
+    EXPECT_TRUE(is_plain_file("FILES.BBS")) << c.what;
+    EXPECT_TRUE(is_plain_file("FILES.TOP")) << c.what;
+    EXPECT_FALSE(exists("FILES.TMP")) << c.what;
+    EXPECT_EQ(read_file("VICTIM"), "keep me") << c.what;
+    EXPECT_FALSE(exists("NEWFILE")) << c.what;
+    if (exists("LIST.SRC")) {
+      EXPECT_EQ(read_file("LIST.SRC"), kList) << c.what;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat("FILES.BBS", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
+  }
+  // A dangling link is no list: nothing is made, its target least of all.
+  for (const char* name : {"FILES.BBS", "FILES.TOP"}) ::unlink(name);
+  ASSERT_EQ(::symlink("NEWFILE", "FILES.BBS"), 0);
+  build_area("");
+  EXPECT_EQ(output_, "FILES.BBS not found!\r\n");
+  EXPECT_FALSE(exists("NEWFILE"));
+  EXPECT_FALSE(exists("FILES.TOP"));
+}
+
+TEST_F(BuildArea, WhatAKilledRunLeftAsTheTemporaryIsRemoved) {
+  write_file("FILES.BBS", kList);
+  write_file("FILES.TMP", std::string(5000, 'x'));  // a partly written one
+  build_area("");
+  EXPECT_EQ(read_file("FILES.BBS"), rewritten_list());
+  EXPECT_FALSE(exists("FILES.TMP"));
+}
+
+TEST_F(BuildArea, NamesHoldingNoFileOfOursAreRefused) {
+  // Each row puts at FILES.BBS, FILES.TOP or FILES.TMP something that must not be
+  // written, emptied or removed; the run ends with 5 before the list is touched.
   struct Case {
     const char* what;
     void (*make)();
     const char* place;
   };
   const Case cases[] = {
-      {"FILES.TOP a link to the list", [] { ASSERT_EQ(::symlink("FILES.BBS", "FILES.TOP"), 0); },
+      {"FILES.BBS a pipe",
+       [] {
+         ASSERT_EQ(::unlink("FILES.BBS"), 0);
+         ASSERT_EQ(::mkfifo("FILES.BBS", 0644), 0);
+       },
+       "open FILES.BBS"},
+      {"FILES.BBS a socket",
+       [] {
+         ASSERT_EQ(::unlink("FILES.BBS"), 0);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::strcpy(addr.sun_path, "FILES.BBS");
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ::close(fd);
+       },
+       "open FILES.BBS"},
+      {"FILES.TOP a pipe", [] { ASSERT_EQ(::mkfifo("FILES.TOP", 0644), 0); }, "create FILES.TOP"},
+      {"FILES.TOP a directory", [] { ASSERT_EQ(::mkdir("FILES.TOP", 0755), 0); },
        "create FILES.TOP"},
-      {"FILES.TOP a second name of the list",
-       [] { ASSERT_EQ(::link("FILES.BBS", "FILES.TOP"), 0); }, "create FILES.TOP"},
+      {"FILES.TOP read-only",
+       [] {
+         write_file("FILES.TOP", "keep me");
+         ASSERT_EQ(::chmod("FILES.TOP", 0444), 0);
+       },
+       "create FILES.TOP"},
+      {"FILES.TMP a pipe", [] { ASSERT_EQ(::mkfifo("FILES.TMP", 0644), 0); }, "create FILES.TMP"},
+      {"FILES.TMP a link to another file", [] { ASSERT_EQ(::symlink("VICTIM", "FILES.TMP"), 0); },
+       "create FILES.TMP"},
+      {"FILES.TMP a dangling link", [] { ASSERT_EQ(::symlink("NEWFILE", "FILES.TMP"), 0); },
+       "create FILES.TMP"},
+      {"FILES.TMP a second name of another file",
+       [] { ASSERT_EQ(::link("VICTIM", "FILES.TMP"), 0); }, "create FILES.TMP"},
       {"FILES.TMP a second name of the list",
        [] { ASSERT_EQ(::link("FILES.BBS", "FILES.TMP"), 0); }, "create FILES.TMP"},
       {"the list a link to FILES.TMP",
@@ -252,13 +416,19 @@ TEST_F(BuildArea, FilesTopOrTmpThatIsTheListItselfIsRefused) {
          ASSERT_EQ(::symlink("FILES.TMP", "FILES.BBS"), 0);
        },
        "create FILES.TMP"},
-      {"FILES.TMP a second name of another file",
-       [] { ASSERT_EQ(::link("VICTIM", "FILES.TMP"), 0); }, "create FILES.TMP"},
+      {"FILES.TMP read-only",
+       [] {
+         write_file("FILES.TMP", "keep me");
+         ASSERT_EQ(::chmod("FILES.TMP", 0444), 0);
+       },
+       "create FILES.TMP"},
   };
-  const std::string list = "A.ZIP        [04] a\r\n \xC9\xCD[ToP]\xCD\r\nB.ZIP        [05] b\r\n";
   for (const Case& c : cases) {
-    for (const char* name : {"FILES.BBS", "FILES.TOP", "FILES.TMP", "VICTIM"}) ::unlink(name);
-    write_file("FILES.BBS", list);
+    for (const char* name : {"FILES.BBS", "FILES.TOP", "FILES.TMP", "VICTIM"}) {
+      ::unlink(name);
+      ::rmdir(name);
+    }
+    write_file("FILES.BBS", kList);
     write_file("VICTIM", "keep me");
     c.make();
     ::testing::internal::CaptureStderr();
@@ -271,9 +441,184 @@ TEST_F(BuildArea, FilesTopOrTmpThatIsTheListItselfIsRefused) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               std::string("Runtime error 5 at ") + c.place + ".\n")
         << c.what;
-    EXPECT_EQ(read_file("FILES.BBS"), list) << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat("FILES.BBS", &st), 0);
+    if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(read_file("FILES.BBS"), kList) << c.what;
+    }
     EXPECT_EQ(read_file("VICTIM"), "keep me") << c.what;
+    EXPECT_FALSE(exists("NEWFILE")) << c.what;
+    for (const char* name : {"FILES.TOP", "FILES.TMP"}) {
+      if (::lstat(name, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        EXPECT_EQ(read_file(name), "keep me") << c.what;
+      }
+    }
   }
+}
+
+// The hooks change the list just before a run compares it with what it read.
+int g_checks = 0;
+int g_changes = 0;  // how many checks change the list (-1: all)
+void (*g_change)() = nullptr;
+void change_list_at_check() {
+  ++g_checks;
+  if (g_changes < 0 || g_checks <= g_changes) g_change();
+}
+
+class ChangingList : public BuildArea {
+ protected:
+  void SetUp() override {
+    BuildArea::SetUp();
+    g_checks = 0;
+    set_list_check_hook(change_list_at_check);
+  }
+  void TearDown() override {
+    set_list_check_hook(nullptr);
+    BuildArea::TearDown();
+  }
+};
+
+void append_entry() {
+  const int fd = ::open("FILES.BBS", O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  const std::string entry = "N" + std::to_string(g_checks) + ".ZIP       [50] new\r\n";
+  ASSERT_EQ(::write(fd, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
+  ::close(fd);
+}
+
+TEST_F(ChangingList, AChangedListIsWorkedOnAgainFromItsStart) {
+  // Each row changes one thing that tells the list's state; the run starts over once
+  // and its result is a single run's result on the list as it then stands.
+  struct Case {
+    const char* what;
+    void (*change)();
+    bool new_bytes = true;  // false: only the inode changed, the list's bytes did not
+  };
+  const Case cases[] = {
+      {"a line appended", append_entry},
+      {"other bytes of the same size, the time set back",
+       [] {
+         struct stat st;
+         ASSERT_EQ(::stat("FILES.BBS", &st), 0);
+         const int fd = ::open("FILES.BBS", O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, "C", 1, 0), 1);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::futimens(fd, times), 0);
+         ::close(fd);
+       }},
+      {"other permissions", [] { ASSERT_EQ(::chmod("FILES.BBS", 0604), 0); }, false},
+      {"cut short to its first line", [] { ASSERT_EQ(::truncate("FILES.BBS", 21), 0); }},
+      {"another file renamed over it",
+       [] {
+         write_file("OTHER.BBS", "O.ZIP        [33] other\r\n");
+         ASSERT_EQ(::rename("OTHER.BBS", "FILES.BBS"), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    write_file("FILES.BBS", kList);
+    ASSERT_EQ(::chmod("FILES.BBS", 0640), 0);
+    g_checks = 0;
+    g_changes = 1;
+    g_change = c.change;
+    build_area("");
+    EXPECT_EQ(g_checks, 2) << c.what;
+    EXPECT_FALSE(exists("FILES.TMP")) << c.what;
+    const std::string result = read_file("FILES.BBS");
+    struct stat st;
+    ASSERT_EQ(::stat("FILES.BBS", &st), 0);
+    const mode_t mode = st.st_mode & 07777;
+
+    // The reference: one undisturbed run, elsewhere, on the list changed the same way.
+    std::string want;
+    mode_t want_mode = 0;
+    {
+      set_list_check_hook(nullptr);
+      ScopedTempDir elsewhere;
+      write_file("FILES.BBS", kList);
+      ASSERT_EQ(::chmod("FILES.BBS", 0640), 0);
+      g_checks = 1;
+      c.change();
+      build_area("");
+      want = read_file("FILES.BBS");
+      ASSERT_EQ(::stat("FILES.BBS", &st), 0);
+      want_mode = st.st_mode & 07777;
+      set_list_check_hook(change_list_at_check);
+    }
+    EXPECT_EQ(result, want) << c.what;
+    if (c.new_bytes) {
+      EXPECT_NE(result, rewritten_list()) << c.what;
+    } else {
+      EXPECT_EQ(result, rewritten_list()) << c.what;
+      EXPECT_EQ(mode, 0604u) << c.what;
+    }
+    EXPECT_EQ(mode, want_mode) << c.what;
+  }
+}
+
+TEST_F(ChangingList, OnlyTheTemporaryThisRunWroteTakesTheListsPlace) {
+  // Another program (a run where the file system has no locks) puts its own file at
+  // FILES.TMP while this run works: it never becomes the list.
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"another file renamed over it",
+       [] {
+         write_file("OTHER.TMP", "partly written");
+         ASSERT_EQ(::rename("OTHER.TMP", "FILES.TMP"), 0);
+       }},
+      {"removed", [] { ASSERT_EQ(::unlink("FILES.TMP"), 0); }},
+      {"a link to another file in its place",
+       [] {
+         write_file("OTHER.TMP", "partly written");
+         ASSERT_EQ(::unlink("FILES.TMP"), 0);
+         ASSERT_EQ(::symlink("OTHER.TMP", "FILES.TMP"), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    ::unlink("FILES.TMP");
+    ::unlink("OTHER.TMP");
+    write_file("FILES.BBS", kList);
+    g_checks = 0;
+    g_changes = 1;
+    g_change = c.change;
+    ::testing::internal::CaptureStderr();
+    try {
+      build_area("");
+      ADD_FAILURE() << c.what << ": replaced the list";
+    } catch (const dos::ProgramExit& e) {
+      EXPECT_EQ(e.code, 5) << c.what;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 at replace FILES.BBS.\n")
+        << c.what;
+    EXPECT_EQ(read_file("FILES.BBS"), kList) << c.what;
+    if (exists("OTHER.TMP")) {
+      EXPECT_EQ(read_file("OTHER.TMP"), "partly written") << c.what;
+    }
+  }
+}
+
+TEST_F(ChangingList, AListThatKeepsChangingIsLeftAsItStands) {
+  write_file("FILES.BBS", kList);
+  g_changes = -1;
+  g_change = append_entry;
+  ::testing::internal::CaptureStderr();
+  try {
+    build_area("");
+    ADD_FAILURE() << "replaced a changing list";
+  } catch (const dos::ProgramExit& e) {
+    EXPECT_EQ(e.code, 5);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "FILES.BBS changed during the run, 4 times: it is left as it stands.\n");
+  EXPECT_EQ(g_checks, kMaxStartsOver + 1);
+  std::string want = kList;
+  for (int n = 1; n <= kMaxStartsOver + 1; ++n) {
+    want += "N" + std::to_string(n) + ".ZIP       [50] new\r\n";
+  }
+  EXPECT_EQ(read_file("FILES.BBS"), want);
+  EXPECT_FALSE(exists("FILES.TMP"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "list_rewrite.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <limits>
 
 #include "list_lines.h"
@@ -12,7 +15,7 @@ constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 // Writes the line just read with a CR LF. A line longer than 255 characters goes out
 // whole, not as the cut view: the list keeps every byte outside the old blocks. A line
 // that ran over the reader's buffer is copied from the list file itself.
-void write_whole_line(ListReader& list, ListWriter& out, std::string_view line) {
+void write_whole_line(dos::BufferedReader& list, dos::BufferedWriter& out, std::string_view line) {
   if (list.line_length() > line.size()) {
     const std::string_view whole = list.whole_line();
     if (whole.size() == list.line_length()) {
@@ -28,7 +31,7 @@ void write_whole_line(ListReader& list, ListWriter& out, std::string_view line) 
 
 // Rewrites lines from the reader's position until the offset reaches `stop` at a line
 // end. Returns true when the list ended.
-bool rewrite_lines(ListReader& list, ListWriter& out, std::uint64_t stop,
+bool rewrite_lines(dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t stop,
                    const std::function<void()>& insert_block) {
   for (;;) {
     const std::string_view line = list.read_line();
@@ -44,6 +47,24 @@ bool rewrite_lines(ListReader& list, ListWriter& out, std::uint64_t stop,
   }
 }
 
+// Copies the bytes from `begin` to `end` of the list unchanged (nothing when the list
+// changed under the reader so that they no longer follow each other). A list that
+// another program cut short since it was opened gives what it still holds: no read
+// error, since the check before the replacement sees the new size and the run starts
+// over.
+void copy_stretch(const dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t begin,
+                  std::uint64_t end) {
+  struct stat st;
+  if (::fstat(list.fd(), &st) == 0) end = std::min(end, static_cast<std::uint64_t>(st.st_size));
+  if (end > begin) out.copy_from(list.fd(), begin, end - begin, list.name());
+}
+
+// Appends the Ctrl-Z that ended the lines at `lines_end` and every byte behind it, up
+// to the end of the file as it was opened.
+void copy_tail(const dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t lines_end) {
+  copy_stretch(list, out, lines_end, list.identity().size);
+}
+
 }  // namespace
 
 list_edits whole_list() {
@@ -52,21 +73,26 @@ list_edits whole_list() {
   return all;
 }
 
-void rewrite_list(ListReader& list, ListWriter& out, const list_edits& edits,
+void rewrite_list(dos::BufferedReader& list, dos::BufferedWriter& out, const list_edits& edits,
                   const std::function<void()>& insert_block) {
   if (edits.whole) {
     rewrite_lines(list, out, kNoStop, insert_block);
+    copy_tail(list, out, list.offset());
     return;
   }
   std::uint64_t done = 0;  // the list is written up to here
   for (int i = 0; i < edits.count; ++i) {
     const list_edits::span& span = edits.spans[i];
-    out.copy_from(list.fd(), done, span.begin - done, list.name());
+    copy_stretch(list, out, done, span.begin);
     list.seek(span.begin);
-    if (rewrite_lines(list, out, span.end, insert_block)) return;
+    if (rewrite_lines(list, out, span.end, insert_block)) {
+      done = edits.list_end;
+      break;
+    }
     done = list.offset();
   }
-  out.copy_from(list.fd(), done, edits.list_end - done, list.name());
+  copy_stretch(list, out, done, edits.list_end);
+  copy_tail(list, out, edits.list_end);
 }
 
 }  // namespace toplist

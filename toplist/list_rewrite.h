@@ -2,18 +2,20 @@
 // block (through its closing line, or to the end) replaced by a whole copy of the new
 // block. The parts that the first pass found unchanged are copied as they stand.
 // Lines outside the old blocks keep all their characters, also past the 255 that the
-// scan looks at; every line written goes out with CR LF.
+// scan looks at; every line written goes out with CR LF. The lines end at a Ctrl-Z:
+// it and every byte behind it follow the rewritten lines unchanged, so text that was
+// added behind an editor's Ctrl-Z is never lost.
 #pragma once
 
 #include <functional>
 
-#include "list_io.h"
+#include "buffered_io.h"
 #include "list_scan.h"
 
 namespace toplist {
 
 // `list` is open at its start; `insert_block` writes the new block to `out`.
-void rewrite_list(ListReader& list, ListWriter& out, const list_edits& edits,
+void rewrite_list(dos::BufferedReader& list, dos::BufferedWriter& out, const list_edits& edits,
                   const std::function<void()>& insert_block);
 
 // Edits that have the whole list go through line by line.

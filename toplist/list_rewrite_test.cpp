@@ -1,11 +1,15 @@
 #include "list_rewrite.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dos_error.h"
+#include "file_ops.h"
 #include "test_support.h"
 
 namespace toplist {
@@ -21,9 +25,11 @@ const std::string kNewBlock = "<new block>\r\n";
 
 // The rewrite as plainly as it can be said: split by the DOS line rules, then drop
 // each old block and put the new one in its place. The markers are told apart by the
-// first 255 characters of a line; the lines outside the blocks are kept whole.
+// first 255 characters of a line; the lines outside the blocks are kept whole. The
+// Ctrl-Z that ends the lines, and what follows it, come after them as they stand.
 std::string reference_rewrite(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  const std::size_t ctrl_z = std::min(bytes.find('\x1a'), bytes.size());
+  std::string text = bytes.substr(0, ctrl_z);
   std::vector<std::string> lines;
   std::size_t at = 0;
   do {
@@ -43,7 +49,7 @@ std::string reference_rewrite(const std::string& bytes) {
       out += lines[i] + "\r\n";
     }
   }
-  return out;
+  return out + bytes.substr(ctrl_z);
 }
 
 std::string random_list(std::mt19937& rng, int trial_size) {
@@ -91,7 +97,7 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     // Small buffers split the long lines; large ones hold them whole.
     const std::size_t buffer_size = rng() % 4 == 0 ? 300 + rng() % 1200 : 1 + rng() % 64;
 
-    ListReader reader(buffer_size);
+    dos::BufferedReader reader(buffer_size);
     reader.open("L.BBS", "L.BBS");
     top_table table;
     const scan_totals totals = scan_list(reader, table);
@@ -100,11 +106,15 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
 
     for (const bool copy_unchanged : {true, false}) {
       reader.open("L.BBS", "L.BBS");
-      ListWriter out(1 + rng() % 64);
-      out.create("L.TMP", "L.TMP");
+      ::unlink("L.TMP");
+      const dos::FileResult created = dos::create_exclusive("L.TMP");
+      ASSERT_TRUE(created.ok());
+      dos::BufferedWriter out(1 + rng() % 64);
+      out.start(created.fd, "L.TMP");
       rewrite_list(reader, out, copy_unchanged ? totals.edits : whole_list(),
                    [&out] { out.write(kNewBlock); });
-      out.close();
+      EXPECT_TRUE(out.flush());
+      ::close(created.fd);
       reader.close();
       ASSERT_EQ(read_file("L.TMP"), reference_rewrite(list))
           << "trial " << trial << (copy_unchanged ? " with copies" : " line for line");
@@ -113,10 +123,44 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
   EXPECT_GT(full, 0);
 }
 
+TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
+  // An upload tool rewrote the list shorter between the scan and the copies; the
+  // copies end where the list now ends, with no read error (the change check before
+  // the replacement starts the run over).
+  ScopedTempDir dir;
+  const std::string list = "A.ZIP        [12] entry\r\n" + kOpen + "\r\n" + kClose +
+                           "\r\nB.ZIP        [03] entry\r\n\x1atail behind\r\n";
+  for (const std::size_t keep :
+       {list.size() - 5, list.size() - 20, std::size_t{30}, std::size_t{0}}) {
+    write_file("L.BBS", list);
+    dos::BufferedReader reader;
+    reader.open("L.BBS", "L.BBS");
+    top_table table;
+    const scan_totals totals = scan_list(reader, table);
+    ASSERT_EQ(::truncate("L.BBS", static_cast<off_t>(keep)), 0);
+    reader.seek(0);
+    ::unlink("L.TMP");
+    const dos::FileResult created = dos::create_exclusive("L.TMP");
+    ASSERT_TRUE(created.ok());
+    dos::BufferedWriter out;
+    out.start(created.fd, "L.TMP");
+    const dos::TestedIo tested;
+    rewrite_list(reader, out, totals.edits, [&out] { out.write(kNewBlock); });
+    EXPECT_TRUE(out.flush()) << keep;
+    EXPECT_EQ(dos::io_result(), 0) << keep;
+    ::close(created.fd);
+    if (keep == list.size() - 5) {
+      // Only the tail behind the Ctrl-Z lost its end: the rest is as ever.
+      const std::string whole = reference_rewrite(list);
+      EXPECT_EQ(read_file("L.TMP"), whole.substr(0, whole.size() - 5));
+    }
+  }
+}
+
 TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   ScopedTempDir dir;
   top_table table;
-  ListReader reader;
+  dos::BufferedReader reader;
   write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
   reader.open("L.BBS", "L.BBS");
   list_edits edits = scan_list(reader, table).edits;

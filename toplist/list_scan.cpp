@@ -13,7 +13,7 @@ void list_edits::note(std::uint64_t begin, std::uint64_t end) {
   spans[count++] = span{begin, end};
 }
 
-bool skip_old_block(ListReader& list) {
+bool skip_old_block(dos::BufferedReader& list) {
   // The closing test starts with the line behind the opening line; nothing else in
   // the block is looked at.
   while (!list.at_eof()) {
@@ -22,7 +22,7 @@ bool skip_old_block(ListReader& list) {
   return true;
 }
 
-scan_totals scan_list(ListReader& list, top_table& table) {
+scan_totals scan_list(dos::BufferedReader& list, top_table& table) {
   scan_totals totals;
   for (;;) {
     const std::string_view line = list.read_line();

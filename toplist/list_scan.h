@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "list_io.h"
+#include "buffered_io.h"
 #include "top_table.h"
 
 namespace toplist {
@@ -47,11 +47,11 @@ struct scan_totals {
 };
 
 // Reads the opened list from its first line to its end.
-scan_totals scan_list(ListReader& list, top_table& table);
+scan_totals scan_list(dos::BufferedReader& list, top_table& table);
 
 // Called after an opening line has been read: reads on through the first line that
 // begins with the closing marker, or to the end. Returns true when the file ended
 // with the block, that is, nothing is left to read.
-bool skip_old_block(ListReader& list);
+bool skip_old_block(dos::BufferedReader& list);
 
 }  // namespace toplist

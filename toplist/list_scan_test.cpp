@@ -80,7 +80,7 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
   ScopedTempDir dir;
   for (const ScanCase& c : cases) {
     write_file("L.BBS", join(c.lines));
-    ListReader list(5);  // a tiny buffer puts lines across refills
+    dos::BufferedReader list(5);  // a tiny buffer puts lines across refills
     list.open("L.BBS", "L.BBS");
     top_table table;
     const scan_totals totals = scan_list(list, table);
@@ -96,7 +96,7 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
 TEST(ScanList, LastLineWithoutLineEndIsCounted) {
   ScopedTempDir dir;
   write_file("L.BBS", "A.ZIP        [01] a\r\nB.ZIP        [02] b");
-  ListReader list;
+  dos::BufferedReader list;
   list.open("L.BBS", "L.BBS");
   top_table table;
   const scan_totals totals = scan_list(list, table);
@@ -109,7 +109,7 @@ TEST(ScanList, TotalsGoBeyondSixteenBits) {
   std::string text;
   for (int i = 0; i < 70000; ++i) text += "F.ZIP        [99] x\r\n";
   write_file("L.BBS", text);
-  ListReader list;
+  dos::BufferedReader list;
   list.open("L.BBS", "L.BBS");
   top_table table;
   const scan_totals totals = scan_list(list, table);

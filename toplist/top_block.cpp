@@ -53,4 +53,25 @@ std::string block_statistic(std::uint64_t total_files, std::uint64_t total_downl
          std::to_string(date.year);
 }
 
+std::string top_block(const top_table& table, std::string_view line_prefix,
+                      std::uint64_t total_files, std::uint64_t total_downloads,
+                      const dos::Date& date) {
+  std::string block;
+  const auto line = [&block](std::string_view text) {
+    block.append(text);
+    block.append("\r\n");
+  };
+  line(block_title_top());
+  line(block_title_text());
+  line(block_title_bottom());
+  for (int rank = 1; rank <= kTopSlots; ++rank) {
+    block.append(line_prefix);
+    line(table.at_rank(rank).line);
+  }
+  line(block_statistic_heading());
+  line(block_statistic(total_files, total_downloads, date));
+  line(block_closing());
+  return block;
+}
+
 }  // namespace toplist

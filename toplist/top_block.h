@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dos_env.h"
+#include "top_table.h"
 
 namespace toplist {
 
@@ -21,5 +22,11 @@ const std::string& block_closing();
 // Line 15: the totals and the date as day.month.year, numbers without fill.
 std::string block_statistic(std::uint64_t total_files, std::uint64_t total_downloads,
                             const dos::Date& date);
+
+// The whole block, sixteen lines with their CR LF: `line_prefix` goes in front of each
+// of the ten ranked lines of `table`.
+std::string top_block(const top_table& table, std::string_view line_prefix,
+                      std::uint64_t total_files, std::uint64_t total_downloads,
+                      const dos::Date& date);
 
 }  // namespace toplist

@@ -122,12 +122,11 @@ bool is_help_request(std::string_view parameter) {
 }
 
 bool is_directory_line(std::string_view line) {
-  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' && line[2] == '\\';
+  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' &&
+         line[2] == '\\' && line.find('\0') == std::string_view::npos;
 }
 
 int toplist_main() {
-  // A file-size limit must end in the write error report, not in SIGXFSZ.
-  std::signal(SIGXFSZ, SIG_IGN);
   catch_break();
   const std::string parameter = dos::param_str(1);
   if (!parameter.empty() && parameter[0] == '@') {

@@ -19,7 +19,8 @@ std::string line_prefix_for(std::string_view parameter);
 bool is_help_request(std::string_view parameter);
 
 // At least three characters, not starting with ";" or a blank, ":" second and "\"
-// third, as in "D:\BBS\FILES".
+// third, as in "D:\BBS\FILES". A line holding a NUL is none: no path holds one, and
+// cut there it would name another directory.
 bool is_directory_line(std::string_view line);
 
 }  // namespace toplist

@@ -77,6 +77,8 @@ TEST(DirectoryLine, NeedsDriveColonAndBackslash) {
   EXPECT_FALSE(is_directory_line(" :\\x"));
   EXPECT_FALSE(is_directory_line(""));
   EXPECT_FALSE(is_directory_line("D:/BBS"));
+  EXPECT_FALSE(is_directory_line(std::string_view("D:\\A\0B", 6)));
+  EXPECT_FALSE(is_directory_line(std::string_view("D:\\A\0", 5)));
 }
 
 TEST_F(ToplistMain, EveryHelpPairShowsHelpAndTouchesNothing) {
@@ -206,6 +208,31 @@ TEST_F(ToplistMain, DirectoryLinesMayEndWithALoneLineFeed) {
   EXPECT_EQ(read_file(dir_.path() + "/A/FILES.TOP"), expected_block(ranked("", {kEntry}), 1, 4));
   EXPECT_EQ(read_file(dir_.path() + "/B/FILES.TOP"),
             expected_block(ranked("", {"B.ZIP        [09] b"}), 1, 9));
+}
+
+TEST_F(ToplistMain, DirectoryLineHoldingANulIsIgnored) {
+  // Cut at its NUL, each line would name the area A; whole, it names none.
+  ASSERT_EQ(::setenv("DOS_DRIVE_X", dir_.path().c_str(), 1), 0);
+  ASSERT_EQ(::mkdir("A", 0755), 0);
+  ASSERT_EQ(::mkdir("B", 0755), 0);
+  const std::string a_list = std::string(kEntry) + "\r\n";
+  write_file("A/FILES.BBS", a_list);
+  write_file("B/FILES.BBS", "B.ZIP        [09] b\r\n");
+  const char dirs[] = "X:\\A\0\\SUB\r\nX:\\A\0\r\nX:\\B\r\n";
+  write_file("DIRS.LST", std::string(dirs, sizeof dirs - 1));
+  EXPECT_EQ(run("@DIRS.LST"), 0);
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @DIRS.LST\r\nDir: X:\\B\r");
+  EXPECT_FALSE(exists(dir_.path() + "/A/FILES.TOP"));
+  EXPECT_EQ(read_file(dir_.path() + "/A/FILES.BBS"), a_list);
+  EXPECT_TRUE(exists(dir_.path() + "/B/FILES.TOP"));
+}
+
+TEST_F(ToplistMain, APipeAsTheDirectoryListIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("DIRS.LST", 0644), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run("@DIRS.LST"), 5);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 at open DIRS.LST.\n");
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @DIRS.LST\r\n");
 }
 
 TEST_F(ToplistMain, ALinkInThePlaceOfTheTemporaryFileIsRefused) {

@@ -1,0 +1,288 @@
+#include "buffered_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos_error.h"
+#include "file_ops.h"
+
+namespace dos {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+void report_errno(int fallback, const std::string& operation, const std::string& name) {
+  report_io_error(dos_code_from_errno(errno, fallback), operation + " " + name);
+}
+
+}  // namespace
+
+FileIdentity identity_of(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+BufferedReader::BufferedReader(std::size_t buffer_size, std::size_t line_capacity)
+    : buffer_(std::max<std::size_t>(buffer_size, 1)), capacity_(line_capacity) {
+  long_line_.reserve(capacity_);
+}
+
+BufferedReader::~BufferedReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void BufferedReader::open(const std::string& host_path, const std::string& dos_name) {
+  close();
+  name_ = dos_name;
+  pos_ = end_ = 0;
+  base_ = file_pos_ = line_start_ = line_length_ = 0;
+  whole_line_ = {};
+  ended_ = false;
+  skip_lf_ = line_cut_ = line_cr_ = line_lf_ = false;
+  identity_ = FileIdentity{};
+  const FileResult opened = open_input(host_path);
+  if (!opened.ok()) {
+    ended_ = true;
+    report_io_error(opened.error, "open " + name_);
+    return;
+  }
+  fd_ = opened.fd;
+  struct stat st;
+  if (::fstat(fd_, &st) == 0) identity_ = identity_of(st);
+  // The file is read once from start to end.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void BufferedReader::fill() {
+  pos_ = end_ = 0;
+  base_ = file_pos_;
+  if (ended_ || fd_ < 0) {
+    ended_ = true;
+    return;
+  }
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    ended_ = true;
+    if (got < 0) report_errno(kReadError, "read", name_);
+    return;
+  }
+  end_ = static_cast<std::size_t>(got);
+  file_pos_ += end_;
+  // Ctrl-Z ends the file: nothing behind it is read.
+  if (const void* z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    ended_ = true;
+  }
+}
+
+bool BufferedReader::has_data() {
+  while (pos_ == end_) {
+    if (ended_) return false;
+    fill();
+  }
+  return true;
+}
+
+void BufferedReader::skip_pending_lf() {
+  if (!skip_lf_) return;
+  skip_lf_ = false;
+  line_lf_ = has_data() && buffer_[pos_] == '\n';
+  if (line_lf_) ++pos_;
+}
+
+std::uint64_t BufferedReader::offset() {
+  skip_pending_lf();
+  return base_ + pos_;
+}
+
+bool BufferedReader::line_is_plain() {
+  skip_pending_lf();
+  return line_cr_ && line_lf_ && !line_cut_;
+}
+
+void BufferedReader::seek(std::uint64_t offset) {
+  if (fd_ < 0) return;
+  skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
+  line_length_ = 0;
+  whole_line_ = {};
+  if (offset >= base_ && offset <= base_ + end_) {
+    // Still in the buffer: no need to read it again.
+    pos_ = static_cast<std::size_t>(offset - base_);
+    return;
+  }
+  pos_ = end_ = 0;
+  base_ = file_pos_ = offset;
+  ended_ = false;
+  skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ended_ = true;
+    report_errno(kReadError, "seek", name_);
+  }
+}
+
+std::string_view BufferedReader::read_line() {
+  skip_pending_lf();
+  line_start_ = base_ + pos_;
+  line_cr_ = line_lf_ = line_cut_ = false;
+  line_length_ = 0;
+  whole_line_ = {};
+  if (!has_data()) return {};
+  line_start_ = base_ + pos_;
+  const char* start = buffer_.data() + pos_;
+  std::size_t avail = end_ - pos_;
+  if (const void* cr = std::memchr(start, '\r', avail)) {
+    // The whole line lies in the buffer.
+    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    pos_ += length + 1;
+    skip_lf_ = line_cr_ = true;
+    line_cut_ = length > capacity_;
+    line_length_ = length;
+    whole_line_ = {start, length};
+    return {start, std::min(length, capacity_)};
+  }
+  // The line runs over the end of the buffer: keep its first characters (up to the
+  // capacity) aside and skip the rest up to its CR or the end of the file.
+  std::uint64_t total = avail;
+  long_line_.assign(start, std::min(avail, capacity_));
+  pos_ = end_;
+  while (has_data()) {
+    start = buffer_.data() + pos_;
+    avail = end_ - pos_;
+    const void* cr = std::memchr(start, '\r', avail);
+    const std::size_t length =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : avail;
+    total += length;
+    if (long_line_.size() < capacity_) {
+      long_line_.append(start, std::min(length, capacity_ - long_line_.size()));
+    }
+    if (cr) {
+      pos_ += length + 1;
+      skip_lf_ = line_cr_ = true;
+      break;
+    }
+    pos_ = end_;
+  }
+  line_cut_ = total > capacity_;
+  line_length_ = total;
+  // The start of a longer line is gone from the buffer; a short one is kept aside.
+  if (!line_cut_) whole_line_ = long_line_;
+  return long_line_;
+}
+
+bool BufferedReader::at_eof() {
+  skip_pending_lf();
+  return !has_data();
+}
+
+void BufferedReader::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  pos_ = end_ = 0;
+  ended_ = true;
+  skip_lf_ = false;
+}
+
+BufferedWriter::BufferedWriter(std::size_t buffer_size)
+    : buffer_(std::max<std::size_t>(buffer_size, 2)) {}
+
+void BufferedWriter::start(int fd, const std::string& dos_name) {
+  fd_ = fd;
+  name_ = dos_name;
+  used_ = 0;
+  failed_ = fd < 0;
+}
+
+void BufferedWriter::write_through(const char* data, std::size_t size) {
+  if (failed_ || size == 0) return;
+  if (!write_all(fd_, data, size)) {
+    failed_ = true;
+    report_errno(kWriteError, "write", name_);
+  }
+}
+
+bool BufferedWriter::flush() {
+  if (used_ > 0) write_through(buffer_.data(), used_);
+  used_ = 0;
+  return !failed_;
+}
+
+void BufferedWriter::write(std::string_view text) {
+  if (failed_ || text.empty()) return;
+  if (text.size() > buffer_.size() - used_) {
+    flush();
+    if (text.size() >= buffer_.size()) {
+      write_through(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void BufferedWriter::write_line(std::string_view text) {
+  write(text);
+  write("\r\n");
+}
+
+void BufferedWriter::copy_from(int from, std::uint64_t offset, std::uint64_t length,
+                               const std::string& from_name) {
+  if (failed_ || length == 0) return;
+  if (!flush()) return;
+  // The kernel copies the bytes without bringing them through this process.
+  off_t in = static_cast<off_t>(offset);
+  while (length > 0) {
+    const ssize_t put = ::copy_file_range(from, &in, fd_, nullptr, length, 0);
+    if (put > 0) {
+      length -= static_cast<std::uint64_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) {
+      // The file is shorter than it was: it ends early.
+      failed_ = true;
+      report_io_error(kReadError, "read " + from_name);
+      return;
+    }
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == EIO) {
+      failed_ = true;
+      report_errno(kWriteError, "write", name_);
+      return;
+    }
+    break;  // no kernel copy between these files: copy through the buffer below
+  }
+  while (length > 0 && !failed_) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer_.size()));
+    const ssize_t got = ::pread(from, buffer_.data(), want, in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed_ = true;
+      if (got < 0) {
+        report_errno(kReadError, "read", from_name);
+      } else {
+        report_io_error(kReadError, "read " + from_name);
+      }
+      return;
+    }
+    write_through(buffer_.data(), static_cast<std::size_t>(got));
+    in += got;
+    length -= static_cast<std::uint64_t>(got);
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,213 @@
+#include "buffered_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "dos_error.h"
+#include "file_ops.h"
+#include "test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::read_file;
+using testing::ScopedTempDir;
+using testing::write_file;
+
+// All lines of a file, read the way the list passes read it.
+std::vector<std::string> read_all(const std::string& path, std::size_t buffer_size,
+                                  std::size_t capacity = kShortStringCapacity) {
+  BufferedReader reader(buffer_size, capacity);
+  reader.open(path, "TEST.BBS");
+  std::vector<std::string> lines;
+  do {
+    lines.emplace_back(reader.read_line());
+  } while (!reader.at_eof());
+  reader.close();
+  return lines;
+}
+
+struct ReadCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(BufferedReader, FollowsTheDosLineRulesAtEveryBufferSize) {
+  const std::string long_line(300, 'L');
+  const std::vector<ReadCase> cases = {
+      {"", {""}},
+      {"a\r\n", {"a"}},
+      {"a", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"a\rb\r", {"a", "b"}},  // lone CR ends a line
+      {"a\nb\r\n", {"a\nb"}},  // lone LF is a character
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\nb\x1a"
+       "c\r\n",
+       {"a", "b"}},  // Ctrl-Z ends the file
+      {"a\r\n\x1a", {"a"}},
+      {"\x1a", {""}},
+      {long_line + "\r\nz\r\n", {long_line.substr(0, 255), "z"}},
+      {long_line, {long_line.substr(0, 255)}},
+      {"\r\n", {""}},
+  };
+  ScopedTempDir dir;
+  for (std::size_t buffer_size : {1, 2, 3, 7, 256, 4096}) {
+    for (const ReadCase& c : cases) {
+      write_file("T.BBS", c.bytes);
+      EXPECT_EQ(read_all("T.BBS", buffer_size), c.lines)
+          << "buffer " << buffer_size << ", bytes \"" << c.bytes.substr(0, 20) << "\"";
+    }
+  }
+  // A smaller capacity cuts there, whether the buffer holds the line or not.
+  write_file("T.BBS", "abcdefgh\r\nxy\r\n");
+  for (std::size_t buffer_size : {3, 4096}) {
+    EXPECT_EQ(read_all("T.BBS", buffer_size, 5), (std::vector<std::string>{"abcde", "xy"}));
+  }
+}
+
+TEST(BufferedReader, TellsWhereTheLinesEndAndWhatTheFileWas) {
+  ScopedTempDir dir;
+  // The lines end at the Ctrl-Z; the identity still counts every byte of the file.
+  write_file("T.BBS", "a\r\nb\r\n\x1atail\r\n");
+  for (std::size_t buffer_size : {2, 4096}) {
+    BufferedReader reader(buffer_size);
+    reader.open("T.BBS", "T.BBS");
+    while (!reader.at_eof()) reader.read_line();
+    EXPECT_EQ(reader.offset(), 6u) << buffer_size;
+    EXPECT_EQ(reader.identity().size, 13u);
+    struct stat st;
+    ASSERT_EQ(::stat("T.BBS", &st), 0);
+    EXPECT_EQ(reader.identity(), identity_of(st));
+    // Read again from the start: the same first line.
+    reader.seek(0);
+    EXPECT_EQ(reader.read_line(), "a") << buffer_size;
+  }
+}
+
+TEST(BufferedReader, RefusesWhatIsNoFileAtOnce) {
+  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo("PIPE.BBS", 0600), 0);
+  ASSERT_EQ(::mkdir("DIR.BBS", 0755), 0);
+  const std::pair<const char*, int> cases[] = {
+      {"NONE.BBS", kFileNotFound},
+      {"NODIR/NONE.BBS", kPathNotFound},
+      {"PIPE.BBS", kAccessDenied},  // a FIFO without a writer would block for ever
+      {"DIR.BBS", kAccessDenied},
+  };
+  for (const auto& [name, code] : cases) {
+    ::testing::internal::CaptureStderr();
+    BufferedReader reader;
+    try {
+      reader.open(name, name);
+      ADD_FAILURE() << name << " was opened";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, code) << name;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Runtime error " + std::to_string(code) + " at open " + name + ".\n");
+  }
+}
+
+TEST(BufferedWriter, EndsLinesWithCrLfAcrossFullBuffers) {
+  ScopedTempDir dir;
+  const FileResult out = create_exclusive("OUT.TMP");
+  ASSERT_TRUE(out.ok());
+  BufferedWriter writer(8);
+  writer.start(out.fd, "OUT.TMP");
+  writer.write_line("short");
+  writer.write("x");
+  writer.write_line(std::string(20, 'y'));
+  writer.write_line("");
+  EXPECT_TRUE(writer.flush());
+  ::close(out.fd);
+  EXPECT_EQ(read_file("OUT.TMP"), "short\r\nx" + std::string(20, 'y') + "\r\n\r\n");
+}
+
+TEST(BufferedWriter, CopiesStretchesOfAnotherFileUnchanged) {
+  ScopedTempDir dir;
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += static_cast<char>(i * 7);
+  write_file("SRC", source);
+  const int from = ::open("SRC", O_RDONLY);
+  ASSERT_GE(from, 0);
+  // An output opened for appending takes no kernel copy: the bytes go through the
+  // buffer instead. Either way they come out as they stand, between buffered text.
+  for (const bool append : {false, true}) {
+    ::unlink("OUT");
+    const int fd = ::open("OUT", O_WRONLY | O_CREAT | O_EXCL | (append ? O_APPEND : 0), 0600);
+    ASSERT_GE(fd, 0);
+    BufferedWriter writer(16);
+    writer.start(fd, "OUT");
+    writer.write("<");
+    writer.copy_from(from, 3, 4000, "SRC");
+    writer.write(">");
+    writer.copy_from(from, 4999, 1, "SRC");
+    EXPECT_TRUE(writer.flush());
+    ::close(fd);
+    EXPECT_EQ(read_file("OUT"), "<" + source.substr(3, 4000) + ">" + source.substr(4999))
+        << (append ? "appending" : "kernel copy");
+  }
+  ::close(from);
+}
+
+TEST(BufferedWriter, FailuresAreReportedWithTheirNames) {
+  ScopedTempDir dir;
+  write_file("SRC", "short");
+  const int from = ::open("SRC", O_RDONLY);
+  ASSERT_GE(from, 0);
+  {
+    // A copy from a file that holds fewer bytes than asked ends early: a read error.
+    const int fd = ::open("OUT", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    TestedIo tested;
+    BufferedWriter writer;
+    writer.start(fd, "OUT");
+    writer.copy_from(from, 2, 100, "SRC");
+    EXPECT_FALSE(writer.flush());
+    EXPECT_EQ(io_result(), kReadError);
+    ::close(fd);
+  }
+  // A file-size limit is a full disk: the write error, in a child that may have it.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int fd = ::open("BIG", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    TestedIo tested;
+    BufferedWriter writer(1000);
+    writer.start(fd, "BIG");
+    for (int i = 0; i < 10; ++i) writer.write_line(std::string(998, 'b'));
+    const bool flushed = writer.flush();
+    ::_exit(!flushed && writer.failed() && io_result() == kWriteError ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Outside a tested scope the failure is the fatal report with the file's name.
+  ::testing::internal::CaptureStderr();
+  try {
+    BufferedWriter writer;
+    writer.start(from, "SRC");  // opened for reading only
+    writer.write_line("x");
+    writer.flush();
+    ADD_FAILURE() << "wrote to a file opened for reading";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, kFileNotOpen);  // not open for writing
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 103 at write SRC.\n");
+  ::close(from);
+}
+
+}  // namespace
+}  // namespace dos
