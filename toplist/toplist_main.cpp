@@ -49,12 +49,7 @@ void catch_break() {
 }
 
 void show_help() {
-  out_line("Top 10 in FILES.BBS");
-  out_line("/?, /H : this page");
-  out_line("/T     : space is beginning character of top ten");
-  out_line("/Ts    : 's' is beginning character of top ten");
-  out_line("");
-  out_line("toplist 1.0 from bbstools: free software, use it at your own risk");
+  for (const std::string& line : help_lines()) out_line(line);
 }
 
 // Directory lines are read up to this length; no host path is longer.
@@ -66,9 +61,10 @@ constexpr std::size_t kDirectoryLineLimit = std::size_t{1} << 20;
 // directory it names is not known, so it is not found.
 void visit_directory(const std::string& line, bool cut, std::string_view line_prefix) {
   out_text("Dir: " + line.substr(0, 255) + "\r");
-  // The drive and its root first, then the whole path; one test for both changes.
+  // The drive and its root first, then the whole path; one test for both changes. A
+  // host directory ("/srv/bbs/files") has no drive: only the path is changed to.
   dos::change_dir_error();
-  dos::change_dir(line.substr(0, 3));
+  if (line[0] != '/') dos::change_dir(line.substr(0, 3));
   if (!cut) dos::change_dir(line);
   if (dos::change_dir_error() != 0 || cut) {
     out_line("");
@@ -121,9 +117,22 @@ bool is_help_request(std::string_view parameter) {
          (second == '?' || second == 'H' || second == 'h');
 }
 
+const std::vector<std::string>& help_lines() {
+  static const std::vector<std::string> lines = {
+      "Top 10 in FILES.BBS",
+      "/?, /H : this page",
+      "/T     : space is beginning character of top ten",
+      "/Ts    : 's' is beginning character of top ten",
+      "",
+      "toplist 1.0 from bbstools: free software, use it at your own risk",
+  };
+  return lines;
+}
+
 bool is_directory_line(std::string_view line) {
-  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' &&
-         line[2] == '\\' && line.find('\0') == std::string_view::npos;
+  if (line.find('\0') != std::string_view::npos) return false;
+  if (!line.empty() && line[0] == '/') return true;  // a host directory, as ls -d writes it
+  return line.size() >= 3 && line[0] != ';' && line[0] != ' ' && line[1] == ':' && line[2] == '\\';
 }
 
 int toplist_main() {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toplist {
 
@@ -18,9 +19,12 @@ std::string line_prefix_for(std::string_view parameter);
 // "-", "/" or "?" followed by "?", "H" or "h".
 bool is_help_request(std::string_view parameter);
 
+// The lines of the help screen.
+const std::vector<std::string>& help_lines();
+
 // At least three characters, not starting with ";" or a blank, ":" second and "\"
-// third, as in "D:\BBS\FILES". A line holding a NUL is none: no path holds one, and
-// cut there it would name another directory.
+// third, as in "D:\BBS\FILES"; or a host directory, beginning with "/". A line holding a NUL is
+// none: no path holds one, and cut there it would name another directory.
 bool is_directory_line(std::string_view line);
 
 }  // namespace toplist

@@ -68,7 +68,11 @@ TEST(LinePrefix, ComesFromTheSecondAndThirdCharacters) {
   }
 }
 
-TEST(DirectoryLine, NeedsDriveColonAndBackslash) {
+TEST(DirectoryLine, NeedsDriveColonAndBackslashOrIsAHostDirectory) {
+  EXPECT_TRUE(is_directory_line("/srv/bbs/files"));
+  EXPECT_TRUE(is_directory_line("/"));
+  EXPECT_FALSE(is_directory_line(std::string_view("/srv\0x", 6)));
+  EXPECT_FALSE(is_directory_line("srv/bbs"));
   EXPECT_TRUE(is_directory_line("D:\\BBS\\FILES"));
   EXPECT_TRUE(is_directory_line("d:\\"));
   EXPECT_FALSE(is_directory_line("C:"));
@@ -208,6 +212,22 @@ TEST_F(ToplistMain, DirectoryLinesMayEndWithALoneLineFeed) {
   EXPECT_EQ(read_file(dir_.path() + "/A/FILES.TOP"), expected_block(ranked("", {kEntry}), 1, 4));
   EXPECT_EQ(read_file(dir_.path() + "/B/FILES.TOP"),
             expected_block(ranked("", {"B.ZIP        [09] b"}), 1, 9));
+}
+
+TEST_F(ToplistMain, HostDirectoriesAsLsWritesThem) {
+  // `ls -d "$PWD"/areas/*` writes absolute host paths, LF after each; CR LF works too.
+  ASSERT_EQ(::mkdir("A", 0755), 0);
+  ASSERT_EQ(::mkdir("B", 0755), 0);
+  write_file("A/FILES.BBS", std::string(kEntry) + "\r\n");
+  write_file("B/FILES.BBS", "B.ZIP        [09] b\r\n");
+  const std::string a = dir_.path() + "/A";
+  const std::string b = dir_.path() + "/B";
+  write_file("DIRS.LST", a + "\n" + dir_.path() + "/NONE\r\n" + b + "\r\n");
+  EXPECT_EQ(run("@DIRS.LST"), 0);
+  EXPECT_EQ(output_, "Multiple mode \xF0 file: @DIRS.LST\r\nDir: " + a + "\rDir: " + dir_.path() +
+                         "/NONE\r\r\nDir not found\r\nDir: " + b + "\r");
+  EXPECT_EQ(read_file(a + "/FILES.TOP"), expected_block(ranked("", {kEntry}), 1, 4));
+  EXPECT_EQ(read_file(b + "/FILES.TOP"), expected_block(ranked("", {"B.ZIP        [09] b"}), 1, 9));
 }
 
 TEST_F(ToplistMain, DirectoryLineHoldingANulIsIgnored) {
