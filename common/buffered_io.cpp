@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "dos_error.h"
 #include "file_ops.h"
@@ -21,6 +22,13 @@ void report_errno(int fallback, const std::string& operation, const std::string&
 }
 
 }  // namespace
+
+PageBuffer::PageBuffer(std::size_t size)
+    : data_(static_cast<char*>(::operator new (size, std::align_val_t{kPageSize}))), size_(size) {}
+
+void PageBuffer::Release::operator()(char* data) const {
+  ::operator delete (data, std::align_val_t{kPageSize});
+}
 
 FileIdentity identity_of(const struct stat& st) {
   FileIdentity id;
@@ -99,7 +107,7 @@ bool BufferedReader::has_data() {
 void BufferedReader::skip_pending_lf() {
   if (!skip_lf_) return;
   skip_lf_ = false;
-  line_lf_ = has_data() && buffer_[pos_] == '\n';
+  line_lf_ = has_data() && buffer_.data()[pos_] == '\n';
   if (line_lf_) ++pos_;
 }
 
@@ -205,6 +213,26 @@ void BufferedWriter::start(int fd, const std::string& dos_name) {
   name_ = dos_name;
   used_ = 0;
   failed_ = fd < 0;
+  early_ = false;
+}
+
+void BufferedWriter::write_back_early(std::uint64_t piece) {
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return;  // a pipe or the like: nothing to write back
+  early_ = true;
+  piece_ = std::max<std::uint64_t>(piece, 1);
+  at_ = written_back_ = static_cast<std::uint64_t>(at);
+}
+
+void BufferedWriter::wrote(std::uint64_t size) {
+  if (!early_) return;
+  at_ += size;
+  if (at_ - written_back_ < piece_) return;
+  // Only starts the writing: it waits for no disk, and a failure of the disk shows
+  // in the flush at the end, which the caller does in any case.
+  ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(at_ - written_back_),
+                    SYNC_FILE_RANGE_WRITE);
+  written_back_ = at_;
 }
 
 void BufferedWriter::write_through(const char* data, std::size_t size) {
@@ -212,7 +240,9 @@ void BufferedWriter::write_through(const char* data, std::size_t size) {
   if (!write_all(fd_, data, size)) {
     failed_ = true;
     report_errno(kWriteError, "write", name_);
+    return;
   }
+  wrote(size);
 }
 
 bool BufferedWriter::flush() {
@@ -246,9 +276,12 @@ void BufferedWriter::copy_from(int from, std::uint64_t offset, std::uint64_t len
   // The kernel copies the bytes without bringing them through this process.
   off_t in = static_cast<off_t>(offset);
   while (length > 0) {
-    const ssize_t put = ::copy_file_range(from, &in, fd_, nullptr, length, 0);
+    // In pieces when the disk is to start on each as soon as it is there.
+    const std::uint64_t piece = early_ ? std::min(length, piece_) : length;
+    const ssize_t put = ::copy_file_range(from, &in, fd_, nullptr, piece, 0);
     if (put > 0) {
       length -= static_cast<std::uint64_t>(put);
+      wrote(static_cast<std::uint64_t>(put));
       continue;
     }
     if (put < 0 && errno == EINTR) continue;

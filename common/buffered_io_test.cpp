@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,18 @@ TEST(BufferedReader, RefusesWhatIsNoFileAtOnce) {
   }
 }
 
+TEST(PageBuffer, StartsOnAPageBoundaryAndHoldsItsSize) {
+  for (std::size_t size : {std::size_t{1}, std::size_t{100}, kPageSize + 1, std::size_t{300000}}) {
+    PageBuffer buffer(size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % kPageSize, 0u) << size;
+    EXPECT_EQ(buffer.size(), size);
+    // All of it is writable (the sanitizers see a short one).
+    buffer.data()[0] = 'a';
+    buffer.data()[size - 1] = 'z';
+    EXPECT_EQ(buffer.data()[size - 1], 'z');
+  }
+}
+
 TEST(BufferedWriter, EndsLinesWithCrLfAcrossFullBuffers) {
   ScopedTempDir dir;
   const FileResult out = create_exclusive("OUT.TMP");
@@ -158,6 +171,51 @@ TEST(BufferedWriter, CopiesStretchesOfAnotherFileUnchanged) {
         << (append ? "appending" : "kernel copy");
   }
   ::close(from);
+}
+
+TEST(BufferedWriter, WritingBackEarlyChangesNoByte) {
+  // Stretches of more than one piece go out in pieces, whether the kernel copies them
+  // or the buffer does, behind text that the output held already; so does text
+  // written through the buffer.
+  ScopedTempDir dir;
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += static_cast<char>(i * 131 + i / 97);
+  write_file("SRC", source);
+  const int from = ::open("SRC", O_RDONLY);
+  ASSERT_GE(from, 0);
+  for (const bool append : {false, true}) {
+    ::unlink("OUT");
+    const int fd = ::open("OUT", O_WRONLY | O_CREAT | O_EXCL | (append ? O_APPEND : 0), 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(write_all(fd, "held"));
+    BufferedWriter writer(64);
+    writer.start(fd, "OUT");
+    writer.write_back_early(4096);
+    writer.write_line("first");
+    writer.copy_from(from, 5, source.size() - 5, "SRC");
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::string(30, static_cast<char>('a' + i % 26));
+    for (int i = 0; i < 300; ++i) writer.write(text.substr(i * 30, 30));
+    writer.copy_from(from, 0, 9000, "SRC");
+    EXPECT_TRUE(writer.flush());
+    ::close(fd);
+    EXPECT_EQ(read_file("OUT"), "heldfirst\r\n" + source.substr(5) + text + source.substr(0, 9000))
+        << (append ? "appending" : "kernel copy");
+  }
+  ::close(from);
+  // An output that cannot seek (a pipe) has nothing to write back: it is written as ever.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  BufferedWriter writer;
+  writer.start(pipe_fds[1], "PIPE");
+  writer.write_back_early();
+  writer.write_line("through");
+  EXPECT_TRUE(writer.flush());
+  ::close(pipe_fds[1]);
+  char got[16] = {};
+  EXPECT_EQ(::read(pipe_fds[0], got, sizeof got), 9);
+  EXPECT_STREQ(got, "through\r\n");
+  ::close(pipe_fds[0]);
 }
 
 TEST(BufferedWriter, FailuresAreReportedWithTheirNames) {
