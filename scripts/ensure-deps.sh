@@ -7,7 +7,7 @@
 set -e
 need="cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libncurses-dev tmux"
 optional=""
-[ "$1" = "--bench" ] && need="$need libbenchmark-dev gawk vim-nox file"
+[ "$1" = "--bench" ] && need="$need libbenchmark-dev gawk mawk time vim-nox file"
 [ "$1" = "--test" ] && optional="zsh fish man-db groff-base lintian"
 
 missing_of() {

@@ -10,6 +10,7 @@
 #include "dos_error.h"
 #include "dos_find.h"
 #include "file_ops.h"
+#include "list_reader.h"
 #include "list_rewrite.h"
 #include "list_scan.h"
 #include "output.h"
@@ -22,10 +23,13 @@ namespace {
 // One pass of the work over the list found. False when the list changed before it
 // could be replaced: then only "FILES.TOP" is new.
 bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
+  // `list` holds the opened list and the state it was read in; its lines go through
+  // `lines`, in both passes.
   dos::BufferedReader list;
   list.open(found.host_path, found.name);
+  list_reader lines(list);
   top_table table;
-  const scan_totals totals = scan_list(list, table);
+  const scan_totals totals = scan_list(lines, table);
   const std::string block =
       top_block(table, line_prefix, totals.total_files, totals.total_downloads, dos::get_date());
   write_top_file(block);
@@ -33,8 +37,8 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   ListTemp temp(list);
   dos::BufferedWriter out;
   out.start(temp.fd(), kTempName);
-  list.seek(0);
-  rewrite_list(list, out, totals.edits, [&out, &block] { out.write(block); });
+  out.write_back_early();  // replace() flushes it to the disk
+  rewrite_list(lines, out, totals.edits, [&out, &block] { out.write(block); });
   if (!out.flush()) return true;  // reported already: the list stays as it is
   return temp.replace(found, list);
 }

@@ -11,17 +11,34 @@ namespace toplist {
 inline constexpr std::string_view kOpeningMarker = " \xC9\xCD[ToP]\xCD";
 inline constexpr std::string_view kClosingMarker = " \xCD\xCD[ToP]\xCD";
 
+// Each test is asked of every line of a list, millions of times in a long one, so
+// they are all inline.
+
 // True when the line's first nine characters are the opening marker.
-bool is_opening_line(std::string_view line);
+inline bool is_opening_line(std::string_view line) {
+  return line.starts_with(kOpeningMarker);
+}
 // True when the line's first nine characters are the closing marker.
-bool is_closing_line(std::string_view line);
+inline bool is_closing_line(std::string_view line) {
+  return line.starts_with(kClosingMarker);
+}
 
 // An entry line (outside a block) is one whose first character is neither a blank nor
 // "+". An empty line is no entry: it counts as nothing, like a continuation.
-bool is_entry_line(std::string_view line);
+inline bool is_entry_line(std::string_view line) {
+  return !line.empty() && line[0] != ' ' && line[0] != '+';
+}
 
 // The counter of an entry line, 0 to 99, or -1 when it carries none: the line must be
 // longer than 17 characters and hold "[", two digits and "]" in columns 14 to 17.
-int download_counter(std::string_view line);
+inline int download_counter(std::string_view line) {
+  // Columns 14 to 17 are the indices 13 to 16.
+  if (line.size() <= 17) return -1;
+  const char tens = line[14];
+  const char ones = line[15];
+  if (line[13] != '[' || line[16] != ']') return -1;
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return -1;
+  return (tens - '0') * 10 + (ones - '0');
+}
 
 }  // namespace toplist

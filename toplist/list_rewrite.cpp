@@ -15,34 +15,30 @@ constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 // Writes the line just read with a CR LF. A line longer than 255 characters goes out
 // whole, not as the cut view: the list keeps every byte outside the old blocks. A line
 // that ran over the reader's buffer is copied from the list file itself.
-void write_whole_line(dos::BufferedReader& list, dos::BufferedWriter& out, std::string_view line) {
-  if (list.line_length() > line.size()) {
-    const std::string_view whole = list.whole_line();
-    if (whole.size() == list.line_length()) {
-      out.write(whole);
-    } else {
-      out.copy_from(list.fd(), list.line_start(), list.line_length(), list.name());
-    }
-    out.write("\r\n");
+void write_whole_line(const dos::BufferedReader& list, dos::BufferedWriter& out,
+                      const list_line& line) {
+  if (line.whole.size() == line.length) {
+    out.write_line(line.whole);
     return;
   }
-  out.write_line(line);
+  out.copy_from(list.fd(), line.start, line.length, list.name());
+  out.write("\r\n");
 }
 
 // Rewrites lines from the reader's position until the offset reaches `stop` at a line
 // end. Returns true when the list ended.
-bool rewrite_lines(dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t stop,
+bool rewrite_lines(list_reader& list, dos::BufferedWriter& out, std::uint64_t stop,
                    const std::function<void()>& insert_block) {
   for (;;) {
-    const std::string_view line = list.read_line();
-    if (is_opening_line(line)) {
+    const list_line& line = list.read_line();
+    if (is_opening_line(line.head)) {
       const bool ended = skip_old_block(list);
       insert_block();
       if (ended) return true;
     } else {
-      write_whole_line(list, out, line);
+      write_whole_line(list.file(), out, line);
     }
-    if (list.at_eof()) return true;
+    if (list.at_end()) return true;
     if (list.offset() >= stop) return false;
   }
 }
@@ -73,17 +69,19 @@ list_edits whole_list() {
   return all;
 }
 
-void rewrite_list(dos::BufferedReader& list, dos::BufferedWriter& out, const list_edits& edits,
+void rewrite_list(list_reader& list, dos::BufferedWriter& out, const list_edits& edits,
                   const std::function<void()>& insert_block) {
+  const dos::BufferedReader& file = list.file();
   if (edits.whole) {
+    list.seek(0);
     rewrite_lines(list, out, kNoStop, insert_block);
-    copy_tail(list, out, list.offset());
+    copy_tail(file, out, list.offset());
     return;
   }
   std::uint64_t done = 0;  // the list is written up to here
   for (int i = 0; i < edits.count; ++i) {
     const list_edits::span& span = edits.spans[i];
-    copy_stretch(list, out, done, span.begin);
+    copy_stretch(file, out, done, span.begin);
     list.seek(span.begin);
     if (rewrite_lines(list, out, span.end, insert_block)) {
       done = edits.list_end;
@@ -91,8 +89,8 @@ void rewrite_list(dos::BufferedReader& list, dos::BufferedWriter& out, const lis
     }
     done = list.offset();
   }
-  copy_stretch(list, out, done, edits.list_end);
-  copy_tail(list, out, edits.list_end);
+  copy_stretch(file, out, done, edits.list_end);
+  copy_tail(file, out, edits.list_end);
 }
 
 }  // namespace toplist

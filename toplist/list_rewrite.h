@@ -10,12 +10,14 @@
 #include <functional>
 
 #include "buffered_io.h"
+#include "list_reader.h"
 #include "list_scan.h"
 
 namespace toplist {
 
-// `list` is open at its start; `insert_block` writes the new block to `out`.
-void rewrite_list(dos::BufferedReader& list, dos::BufferedWriter& out, const list_edits& edits,
+// `list` reads the list that `edits` were noted on; `insert_block` writes the new block
+// to `out`.
+void rewrite_list(list_reader& list, dos::BufferedWriter& out, const list_edits& edits,
                   const std::function<void()>& insert_block);
 
 // Edits that have the whole list go through line by line.

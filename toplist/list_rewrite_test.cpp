@@ -97,21 +97,25 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     // Small buffers split the long lines; large ones hold them whole.
     const std::size_t buffer_size = rng() % 4 == 0 ? 300 + rng() % 1200 : 1 + rng() % 64;
 
-    dos::BufferedReader reader(buffer_size);
+    dos::BufferedReader reader;
     reader.open("L.BBS", "L.BBS");
     top_table table;
-    const scan_totals totals = scan_list(reader, table);
+    const scan_totals totals = [&] {
+      list_reader lines(reader, buffer_size);
+      return scan_list(lines, table);
+    }();
     reader.close();
     if (totals.edits.count == list_edits::kMaxSpans) ++full;
 
     for (const bool copy_unchanged : {true, false}) {
       reader.open("L.BBS", "L.BBS");
+      list_reader lines(reader, buffer_size);
       ::unlink("L.TMP");
       const dos::FileResult created = dos::create_exclusive("L.TMP");
       ASSERT_TRUE(created.ok());
       dos::BufferedWriter out(1 + rng() % 64);
       out.start(created.fd, "L.TMP");
-      rewrite_list(reader, out, copy_unchanged ? totals.edits : whole_list(),
+      rewrite_list(lines, out, copy_unchanged ? totals.edits : whole_list(),
                    [&out] { out.write(kNewBlock); });
       EXPECT_TRUE(out.flush());
       ::close(created.fd);
@@ -135,17 +139,17 @@ TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
     write_file("L.BBS", list);
     dos::BufferedReader reader;
     reader.open("L.BBS", "L.BBS");
+    list_reader lines(reader);
     top_table table;
-    const scan_totals totals = scan_list(reader, table);
+    const scan_totals totals = scan_list(lines, table);
     ASSERT_EQ(::truncate("L.BBS", static_cast<off_t>(keep)), 0);
-    reader.seek(0);
     ::unlink("L.TMP");
     const dos::FileResult created = dos::create_exclusive("L.TMP");
     ASSERT_TRUE(created.ok());
     dos::BufferedWriter out;
     out.start(created.fd, "L.TMP");
     const dos::TestedIo tested;
-    rewrite_list(reader, out, totals.edits, [&out] { out.write(kNewBlock); });
+    rewrite_list(lines, out, totals.edits, [&out] { out.write(kNewBlock); });
     EXPECT_TRUE(out.flush()) << keep;
     EXPECT_EQ(dos::io_result(), 0) << keep;
     ::close(created.fd);
@@ -163,7 +167,8 @@ TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   dos::BufferedReader reader;
   write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
   reader.open("L.BBS", "L.BBS");
-  list_edits edits = scan_list(reader, table).edits;
+  list_reader lines(reader);
+  list_edits edits = scan_list(lines, table).edits;
   EXPECT_EQ(edits.count, 0);
   EXPECT_EQ(edits.list_end, 32u);  // up to the Ctrl-Z
 
@@ -171,7 +176,8 @@ TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   write_file("L.BBS", "A\r\n" + kOpen + "\r\nin\r\n" + kClose + "\r\nB\r\nC\r" +
                           std::string(256, 'x') + "\r\nD\r\n");
   reader.open("L.BBS", "L.BBS");
-  edits = scan_list(reader, table).edits;
+  list_reader again(reader);
+  edits = scan_list(again, table).edits;
   ASSERT_EQ(edits.count, 2);
   EXPECT_EQ(edits.spans[0].begin, 3u);
   EXPECT_EQ(edits.spans[0].end, 3u + 11 + 4 + 11);

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "buffered_io.h"
+#include "list_reader.h"
 #include "top_table.h"
 
 namespace toplist {
@@ -46,12 +46,12 @@ struct scan_totals {
   list_edits edits;
 };
 
-// Reads the opened list from its first line to its end.
-scan_totals scan_list(dos::BufferedReader& list, top_table& table);
+// Reads the list from the reader's position (its first line) to its end.
+scan_totals scan_list(list_reader& list, top_table& table);
 
 // Called after an opening line has been read: reads on through the first line that
 // begins with the closing marker, or to the end. Returns true when the file ended
 // with the block, that is, nothing is left to read.
-bool skip_old_block(dos::BufferedReader& list);
+bool skip_old_block(list_reader& list);
 
 }  // namespace toplist

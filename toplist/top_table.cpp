@@ -17,9 +17,7 @@ void top_table::clear() {
   }
 }
 
-void top_table::rank_entry(unsigned value, std::string_view line) {
-  // Most entries of a long list rank below the tenth slot.
-  if (value < slots_.back().count) return;
+void top_table::insert(unsigned value, std::string_view line) {
   auto found = std::find_if(slots_.begin(), slots_.end(),
                             [value](const top_entry& slot) { return slot.count <= value; });
   if (found == slots_.end()) return;

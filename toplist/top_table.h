@@ -32,12 +32,17 @@ class top_table {
 
   // Puts the entry into the first slot whose counter is <= value; the slots from
   // there on move one rank down and rank 10 is lost. No slot qualifies: not kept.
-  void rank_entry(unsigned value, std::string_view line);
+  void rank_entry(unsigned value, std::string_view line) {
+    // Most entries of a long list rank below the tenth slot: told here, inline.
+    if (value >= slots_.back().count) insert(value, line);
+  }
 
   // Rank 1 to 10.
   const top_entry& at_rank(int rank) const { return slots_[rank - 1]; }
 
  private:
+  void insert(unsigned value, std::string_view line);
+
   std::array<top_entry, kTopSlots> slots_;
 };
 
