@@ -3,6 +3,7 @@
 // All tests compare bytes exactly: no case folding, no trimming.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 namespace toplist {
@@ -39,6 +40,30 @@ inline int download_counter(std::string_view line) {
   if (line[13] != '[' || line[16] != ']') return -1;
   if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return -1;
   return (tens - '0') * 10 + (ones - '0');
+}
+
+// All that the first pass asks of a line, told at once and with as good as no
+// branches: in a long list the kinds of line follow each other at random, and a branch
+// for each question would go the wrong way every few lines. Nearly every line is
+// longer than the 17 characters the questions look at; a shorter one is asked each
+// question on its own (it has no counter).
+struct line_kind {
+  bool opening = false;  // is_opening_line()
+  bool entry = false;    // is_entry_line()
+  int counter = -1;      // download_counter()
+};
+
+inline line_kind classify_line(std::string_view line) {
+  if (line.size() <= 17) return {is_opening_line(line), is_entry_line(line), -1};
+  const char* c = line.data();
+  const auto digit = [](char d) { return static_cast<unsigned char>(d - '0') <= 9; };
+  const bool counted = (c[13] == '[') & (c[16] == ']') & digit(c[14]) & digit(c[15]);
+  const int value = (c[14] - '0') * 10 + (c[15] - '0');
+  line_kind kind;
+  kind.opening = std::memcmp(c, kOpeningMarker.data(), kOpeningMarker.size()) == 0;
+  kind.entry = (c[0] != ' ') & (c[0] != '+');
+  kind.counter = counted ? value : -1;
+  return kind;
 }
 
 }  // namespace toplist

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace toplist {
 namespace {
@@ -57,6 +59,45 @@ TEST(EntryLine, AnyFirstCharacterButBlankOrPlus) {
   EXPECT_FALSE(is_entry_line(" continued description"));
   EXPECT_FALSE(is_entry_line("+continued"));
   EXPECT_FALSE(is_entry_line(""));
+}
+
+TEST(ClassifyLine, AnswersAsTheTestsOneByOne) {
+  // Lines around the length of 17 where the counter begins to count, markers cut
+  // short, and bytes that look like digits or brackets but are not.
+  std::vector<std::string> lines = {
+      "",
+      " ",
+      "+",
+      "T",
+      " \xC9\xCD[ToP]\xCD",
+      " \xC9\xCD[ToP]",
+      " \xC9\xCD[ToP]\xCD and the rest of the frame",
+      " \xCD\xCD[ToP]\xCD",
+      "TOOL.ZIP     [42]",
+      "TOOL.ZIP     [42]x",
+      "TOOL.ZIP     [4:] x",
+      "TOOL.ZIP     [/9] x",
+      "TOOL.ZIP     [99] x",
+      "+OOL.ZIP     [12] continued",
+      " OOL.ZIP     [12] continued",
+  };
+  std::mt19937 rng(17);
+  const std::string alphabet = " +[]09/:aZ\xC9\xCD";
+  for (int i = 0; i < 4000; ++i) {
+    std::string line(rng() % 24, ' ');
+    for (char& c : line) c = alphabet[rng() % alphabet.size()];
+    if (line.size() > 17 && rng() % 2 == 0) {
+      line[13] = '[';
+      line[16] = ']';
+    }
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    const line_kind kind = classify_line(line);
+    EXPECT_EQ(kind.opening, is_opening_line(line)) << '"' << line << '"';
+    EXPECT_EQ(kind.entry, is_entry_line(line)) << '"' << line << '"';
+    EXPECT_EQ(kind.counter, download_counter(line)) << '"' << line << '"';
+  }
 }
 
 }  // namespace

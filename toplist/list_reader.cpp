@@ -29,7 +29,7 @@ list_reader::list_reader(const dos::BufferedReader& list, std::size_t block_size
 
 void list_reader::aim_window() {
   window_ = pos_ - pos_ % kCrBitsWidth;
-  crs_ = window_ < end_ ? window_bits() & (~std::uint64_t{0} << (pos_ - window_)) : 0;
+  crs_ = window_ < end_ ? window_bits(window_) & (~std::uint64_t{0} << (pos_ - window_)) : 0;
 }
 
 bool list_reader::fill() {
@@ -89,6 +89,7 @@ const list_line& list_reader::read_line_across() {
     if (lf) ++pos_;
   }
   line_.length = length;
+  line_.end = offset();
   line_.head = head_;
   if (length <= kHeadSize) line_.whole = head_;
   line_.plain = lf && length <= kHeadSize;

@@ -34,6 +34,8 @@ struct list_line {
   // All of it, when the reader held it at once; else empty (then `start` and `length`
   // tell where it lies in the file).
   std::string_view whole;
+  // The file offset behind its line end (its CR and the LF behind it).
+  std::uint64_t end = 0;
   // Ended by CR LF and no longer than 255 characters: written back with a CR LF, it
   // comes back byte for byte, and the scan saw all of it.
   bool plain = false;
@@ -48,23 +50,25 @@ class list_reader {
   // The next line; its views stay valid until the next call of read_line(), at_end()
   // or seek().
   const list_line& read_line() {
-    const std::size_t cr = next_cr();
+    const std::size_t cr = next_cr(window_, crs_);
     // The common case: the line, its CR and the character behind it are all here.
     if (cr + 1 < end_) {
-      const char* start = buffer_.data() + pos_;
-      const std::size_t length = cr - pos_;
-      const bool lf = buffer_.data()[cr + 1] == '\n';
-      // Made from locals, not read back from line_: that costs a stall per line.
-      line_.start = base_ + pos_;
-      line_.length = length;
-      line_.whole = std::string_view(start, length);
-      line_.head = std::string_view(start, length <= kHeadSize ? length : kHeadSize);
-      line_.plain = lf && length <= kHeadSize;
-      pos_ = cr + (lf ? 2 : 1);
+      pos_ = take_line(pos_, cr, line_);
       crs_ &= crs_ - 1;  // that CR is passed
       return line_;
     }
     return read_line_across();
+  }
+
+  // Hands every line from here to the end to `visit(const list_line&)`, just as
+  // read_line() and at_end() would, only faster: the lines that lie whole in a block go
+  // through a loop that keeps the reader's place in registers. `visit` must not use
+  // the reader.
+  template <typename Visit>
+  void for_each_line(Visit&& visit) {
+    do {
+      if (!visit_whole_lines(visit)) visit(read_line_across());
+    } while (!at_end());
   }
 
   // True when nothing more can be read. Call it after handling the line just read.
@@ -82,20 +86,59 @@ class list_reader {
  private:
   static constexpr std::size_t kHeadSize = dos::kShortStringCapacity;
 
-  // The buffer offset of the first CR at or behind pos_, or end_ when there is none.
-  std::size_t next_cr() {
-    while (crs_ == 0) {
-      if (window_ + kCrBitsWidth >= end_) return end_;
-      window_ += kCrBitsWidth;
-      crs_ = window_bits();
+  // The buffer offset of the first CR of `crs` (the CRs of the window of 64 bytes at
+  // `window`) or of the windows behind it, or end_ when the block holds none. Moves the
+  // window on to the one that holds it.
+  std::size_t next_cr(std::size_t& window, std::uint64_t& crs) const {
+    while (crs == 0) {
+      if (window + kCrBitsWidth >= end_) return end_;
+      window += kCrBitsWidth;
+      crs = window_bits(window);
     }
-    return window_ + static_cast<std::size_t>(std::countr_zero(crs_));
+    return window + static_cast<std::size_t>(std::countr_zero(crs));
   }
-  // The CRs of the window, none at or behind end_.
-  std::uint64_t window_bits() const {
-    const std::uint64_t bits = cr_bits(buffer_.data() + window_);
-    const std::size_t left = end_ - window_;
+  // The CRs of the window at `window`, none at or behind end_.
+  std::uint64_t window_bits(std::size_t window) const {
+    const std::uint64_t bits = cr_bits(buffer_.data() + window);
+    const std::size_t left = end_ - window;
     return left >= kCrBitsWidth ? bits : bits & ((std::uint64_t{1} << left) - 1);
+  }
+  // Fills `line` with the line from buffer offset `pos` to the CR at `cr`, which is not
+  // the block's last byte; returns the buffer offset behind its line end.
+  std::size_t take_line(std::size_t pos, std::size_t cr, list_line& line) const {
+    const char* start = buffer_.data() + pos;
+    const std::size_t length = cr - pos;
+    const bool lf = buffer_.data()[cr + 1] == '\n';
+    const std::size_t behind = cr + (lf ? 2 : 1);
+    line.start = base_ + pos;
+    line.length = length;
+    line.whole = std::string_view(start, length);
+    line.head = std::string_view(start, length <= kHeadSize ? length : kHeadSize);
+    line.end = base_ + behind;
+    line.plain = lf && length <= kHeadSize;
+    return behind;
+  }
+  // The loop of for_each_line(): the lines from pos_ on that lie whole in the block,
+  // up to the block's end. False when the line at pos_ does not.
+  template <typename Visit>
+  bool visit_whole_lines(Visit& visit) {
+    std::size_t pos = pos_;
+    std::size_t window = window_;
+    std::uint64_t crs = crs_;
+    list_line line;
+    bool any = false;
+    while (pos < end_) {
+      const std::size_t cr = next_cr(window, crs);
+      if (cr + 1 >= end_) break;
+      pos = take_line(pos, cr, line);
+      crs &= crs - 1;
+      any = true;
+      visit(line);
+    }
+    pos_ = pos;
+    window_ = window;
+    crs_ = crs;
+    return any;
   }
   // Puts the window around pos_ after the position jumped.
   void aim_window();

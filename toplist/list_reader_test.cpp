@@ -46,7 +46,26 @@ read_result read_with_blocks(const std::string& bytes, std::size_t block_size) {
       EXPECT_EQ(line.whole, bytes.substr(line.start, line.length)) << "block " << block_size;
     }
     EXPECT_EQ(line.head, bytes.substr(line.start, std::min<std::uint64_t>(line.length, 255)));
+    reader.at_end();
+    EXPECT_EQ(line.end, reader.offset());
   } while (!reader.at_end());
+  result.end = reader.offset();
+  return result;
+}
+
+// The same through for_each_line().
+read_result visit_with_blocks(std::size_t block_size) {
+  dos::BufferedReader file;
+  file.open("L.BBS", "L.BBS");
+  list_reader reader(file, block_size);
+  read_result result;
+  std::uint64_t expected_start = 0;
+  reader.for_each_line([&](const list_line& line) {
+    result.lines.push_back({std::string(line.head), line.start, line.length, line.plain});
+    // Each line starts where the one before it ended.
+    EXPECT_EQ(line.start, expected_start);
+    expected_start = line.end;
+  });
   result.end = reader.offset();
   return result;
 }
@@ -105,6 +124,8 @@ TEST(ListReader, FollowsTheDosLineRulesAtEveryBlockSize) {
           << "block " << block_size << ", bytes \"" << c.bytes.substr(0, 20) << "\"";
       EXPECT_EQ(got.end, c.end) << "block " << block_size << ", bytes \"" << c.bytes.substr(0, 20)
                                 << "\"";
+      EXPECT_EQ(visit_with_blocks(block_size).lines, c.lines) << "visited, block " << block_size;
+      EXPECT_EQ(visit_with_blocks(block_size).end, c.end) << "visited, block " << block_size;
     }
   }
 }
@@ -134,6 +155,10 @@ TEST(ListReader, AgreesWithTheTextFileReaderOnGeneratedLists) {
     const read_result got = read_with_blocks(bytes, block_size);
     ASSERT_EQ(got.lines, expected.lines) << "trial " << trial << ", block " << block_size;
     ASSERT_EQ(got.end, expected.end) << "trial " << trial << ", block " << block_size;
+    const read_result visited = visit_with_blocks(block_size);
+    ASSERT_EQ(visited.lines, expected.lines)
+        << "visited, trial " << trial << ", block " << block_size;
+    ASSERT_EQ(visited.end, expected.end) << "visited, trial " << trial << ", block " << block_size;
   }
 }
 

@@ -9,15 +9,14 @@ namespace toplist {
 namespace {
 
 // Counts one line outside the blocks: an entry line adds to the files, and its counter,
-// where it has one, to the downloads and to the ranking.
-void count_line(std::string_view head, scan_totals& totals, top_table& table) {
-  if (!is_entry_line(head)) return;
-  ++totals.total_files;
-  const int counter = download_counter(head);
-  if (counter >= 0) {
-    totals.total_downloads += static_cast<unsigned>(counter);
-    table.rank_entry(static_cast<unsigned>(counter), head);
-  }
+// where it has one, to the downloads and to the ranking. Added without a branch, as
+// classify_line() tells them.
+void count_line(const line_kind& kind, std::string_view head, scan_totals& totals,
+                top_table& table) {
+  totals.total_files += kind.entry ? 1 : 0;
+  const int counter = kind.entry ? kind.counter : -1;
+  totals.total_downloads += static_cast<unsigned>(std::max(counter, 0));
+  if (table.would_rank(counter)) table.rank_entry(static_cast<unsigned>(counter), head);
 }
 
 }  // namespace
@@ -41,19 +40,30 @@ bool skip_old_block(list_reader& list) {
 
 scan_totals scan_list(list_reader& list, top_table& table) {
   scan_totals totals;
-  for (;;) {
-    const list_line& line = list.read_line();
-    if (is_opening_line(line.head)) {
-      const std::uint64_t start = line.start;
-      const bool ended = skip_old_block(list);
-      totals.edits.note(start, list.offset());
-      if (ended) break;
-      continue;
+  bool in_block = false;          // behind an opening line, up to its closing line
+  std::uint64_t block_start = 0;  // where that opening line starts
+  // Inlined into the reader's loop: called for each of millions of lines.
+  list.for_each_line([&](const list_line& line) __attribute__((always_inline)) {
+    if (in_block) {
+      // The closing test starts with the line behind the opening line; nothing else
+      // in the block is looked at.
+      if (is_closing_line(line.head)) {
+        in_block = false;
+        totals.edits.note(block_start, line.end);
+      }
+      return;
     }
-    count_line(line.head, totals, table);
-    if (!line.plain) totals.edits.note(line.start, list.offset());
-    if (list.at_end()) break;
-  }
+    const line_kind kind = classify_line(line.head);
+    if (kind.opening) {
+      in_block = true;
+      block_start = line.start;
+      return;
+    }
+    count_line(kind, line.head, totals, table);
+    if (!line.plain) totals.edits.note(line.start, line.end);
+  });
+  // A block that is not closed runs to the end.
+  if (in_block) totals.edits.note(block_start, list.offset());
   totals.edits.list_end = list.offset();
   return totals;
 }

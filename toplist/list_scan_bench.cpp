@@ -1,5 +1,5 @@
-// The first pass over a long list against its own floor, reading the same blocks and
-// doing nothing with them: the scan's work per line is what lies between the two.
+// The first pass over a long list against its own floors: reading the same blocks and
+// doing nothing with them, and splitting them into lines without a look at the lines.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -77,5 +77,19 @@ void BM_ScanList(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kListSize);
 }
 BENCHMARK(BM_ScanList)->Unit(benchmark::kMillisecond);
+
+// The lines alone, split and handed out, without a look at them.
+void BM_ReadLinesOnly(benchmark::State& state) {
+  dos::BufferedReader list;
+  list.open(sample_list(), "FILES.BBS");
+  for (auto _ : state) {
+    toplist::list_reader lines(list);
+    std::uint64_t n = 0;
+    lines.for_each_line([&n](const toplist::list_line& line) { n += line.length; });
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kListSize);
+}
+BENCHMARK(BM_ReadLinesOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,6 +32,9 @@ class top_table {
 
   // Puts the entry into the first slot whose counter is <= value; the slots from
   // there on move one rank down and rank 10 is lost. No slot qualifies: not kept.
+  // True when an entry with this counter would be kept; never for a counter below 0.
+  bool would_rank(int counter) const { return counter >= slots_.back().count; }
+
   void rank_entry(unsigned value, std::string_view line) {
     // Most entries of a long list rank below the tenth slot: told here, inline.
     if (value >= slots_.back().count) insert(value, line);
