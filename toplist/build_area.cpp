@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "area_files.h"
 #include "buffered_io.h"
@@ -10,6 +11,7 @@
 #include "dos_error.h"
 #include "dos_find.h"
 #include "file_ops.h"
+#include "list_parts.h"
 #include "list_reader.h"
 #include "list_rewrite.h"
 #include "list_scan.h"
@@ -29,7 +31,9 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   list.open(found.host_path, found.name);
   list_reader lines(list);
   top_table table;
-  const scan_totals totals = scan_list(lines, table);
+  const int parts = parts_for(list.identity().size, std::thread::hardware_concurrency());
+  const scan_totals totals =
+      parts > 1 ? scan_list_in_parts(list, table, parts) : scan_list(lines, table);
   const std::string block =
       top_block(table, line_prefix, totals.total_files, totals.total_downloads, dos::get_date());
   write_top_file(block);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "dos_error.h"
 
@@ -21,9 +22,18 @@ std::size_t buffer_size_for(std::size_t block_size) {
 }  // namespace
 
 list_reader::list_reader(const dos::BufferedReader& list, std::size_t block_size)
+    : list_reader(list, block_size, 0, std::numeric_limits<std::uint64_t>::max()) {
+  keep_errors_ = false;
+}
+
+list_reader::list_reader(const dos::BufferedReader& list, std::size_t block_size,
+                         std::uint64_t begin, std::uint64_t limit)
     : list_(list),
       buffer_(buffer_size_for(std::max<std::size_t>(block_size, 1))),
-      block_size_(std::max<std::size_t>(block_size, 1)) {
+      block_size_(std::max<std::size_t>(block_size, 1)),
+      limit_(limit),
+      keep_errors_(true),
+      base_(begin) {
   head_.reserve(kHeadSize);
 }
 
@@ -37,15 +47,24 @@ bool list_reader::fill() {
   base_ += end_;
   pos_ = end_ = window_ = 0;
   crs_ = 0;
-  ssize_t got;
-  do {
-    got = ::pread(list_.fd(), buffer_.data(), block_size_, static_cast<off_t>(base_));
-  } while (got < 0 && errno == EINTR);
+  const std::size_t want =
+      base_ < limit_
+          ? static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, limit_ - base_))
+          : 0;
+  ssize_t got = 0;
+  while (want > 0) {
+    got = ::pread(list_.fd(), buffer_.data(), want, static_cast<off_t>(base_));
+    if (got >= 0 || errno != EINTR) break;
+  }
   if (got <= 0) {
     ended_ = true;
     if (got < 0) {
-      dos::report_io_error(dos::dos_code_from_errno(errno, dos::kReadError),
-                           "read " + list_.name());
+      if (keep_errors_) {
+        read_error_ = errno;
+      } else {
+        dos::report_io_error(dos::dos_code_from_errno(errno, dos::kReadError),
+                             "read " + list_.name());
+      }
     }
     return false;
   }

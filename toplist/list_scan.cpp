@@ -38,33 +38,39 @@ bool skip_old_block(list_reader& list) {
   return true;
 }
 
-scan_totals scan_list(list_reader& list, top_table& table) {
-  scan_totals totals;
-  bool in_block = false;          // behind an opening line, up to its closing line
-  std::uint64_t block_start = 0;  // where that opening line starts
+scan_state scan_lines(list_reader& list, scan_state from, scan_totals& totals, top_table& table) {
+  scan_state state = from;
   // Inlined into the reader's loop: called for each of millions of lines.
   list.for_each_line([&](const list_line& line) __attribute__((always_inline)) {
-    if (in_block) {
+    if (state.in_block) {
       // The closing test starts with the line behind the opening line; nothing else
       // in the block is looked at.
       if (is_closing_line(line.head)) {
-        in_block = false;
-        totals.edits.note(block_start, line.end);
+        state.in_block = false;
+        totals.edits.note(state.block_start, line.end);
       }
       return;
     }
     const line_kind kind = classify_line(line.head);
     if (kind.opening) {
-      in_block = true;
-      block_start = line.start;
+      state = {true, line.start};
       return;
     }
     count_line(kind, line.head, totals, table);
     if (!line.plain) totals.edits.note(line.start, line.end);
   });
-  // A block that is not closed runs to the end.
-  if (in_block) totals.edits.note(block_start, list.offset());
-  totals.edits.list_end = list.offset();
+  return state;
+}
+
+void finish_scan(scan_state last, std::uint64_t lines_end, scan_totals& totals) {
+  if (last.in_block) totals.edits.note(last.block_start, lines_end);
+  totals.edits.list_end = lines_end;
+}
+
+scan_totals scan_list(list_reader& list, top_table& table) {
+  scan_totals totals;
+  const scan_state last = scan_lines(list, {}, totals, table);
+  finish_scan(last, list.offset(), totals);
   return totals;
 }
 

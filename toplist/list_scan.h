@@ -49,6 +49,22 @@ struct scan_totals {
 // Reads the list from the reader's position (its first line) to its end.
 scan_totals scan_list(list_reader& list, top_table& table);
 
+// Where a scan of a part of the list stands: outside the old blocks, or inside the
+// one whose opening line starts at `block_start`.
+struct scan_state {
+  bool in_block = false;
+  std::uint64_t block_start = 0;
+};
+
+// The steps of scan_list(), for a list scanned in parts (list_parts.h).
+// Scans from where `list` stands to where its lines end (or the reader's limit),
+// starting in the state `from`; adds to `totals` and `table` and gives the state it
+// ends in. A block still open at the end is not noted yet.
+scan_state scan_lines(list_reader& list, scan_state from, scan_totals& totals, top_table& table);
+// Ends a scan whose lines ended at `lines_end` in the state `last`: a block still open
+// runs to the end.
+void finish_scan(scan_state last, std::uint64_t lines_end, scan_totals& totals);
+
 // Called after an opening line has been read: reads on through the first line that
 // begins with the closing marker, or to the end. Returns true when the file ended
 // with the block, that is, nothing is left to read.
