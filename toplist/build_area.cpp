@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
 #include "area_files.h"
 #include "buffered_io.h"
@@ -31,7 +30,7 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   list.open(found.host_path, found.name);
   list_reader lines(list);
   top_table table;
-  const int parts = parts_for(list.identity().size, std::thread::hardware_concurrency());
+  const int parts = parts_for(list.identity().size);
   const scan_totals totals =
       parts > 1 ? scan_list_in_parts(list, table, parts) : scan_list(lines, table);
   const std::string block =

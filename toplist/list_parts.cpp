@@ -96,6 +96,10 @@ void add_part(const list_part& part, scan_totals& totals, top_table& table) {
 
 }  // namespace
 
+int parts_for(std::uint64_t size) {
+  return size < kMinPartsSize ? 1 : parts_for(size, std::thread::hardware_concurrency());
+}
+
 int parts_for(std::uint64_t size, unsigned processors) {
   if (size < kMinPartsSize) return 1;
   const std::uint64_t by_size = size / kMinPartSize;

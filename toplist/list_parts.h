@@ -27,7 +27,9 @@ namespace toplist {
 inline constexpr std::size_t kPartBlockSize = 32 * 1024;
 
 // How many parts a list of `size` bytes is scanned in: one below 16 MiB, else up to
-// four, no part under 8 MiB, and no more than the machine has processors.
+// four, no part under 8 MiB, and no more than the machine has processors (asked only
+// for a long list).
+int parts_for(std::uint64_t size);
 int parts_for(std::uint64_t size, unsigned processors);
 
 // Where the parts begin: 0, and for each further share of the list the offset behind
