@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "dos_error.h"
@@ -71,13 +70,16 @@ void scan_at_once(std::vector<std::unique_ptr<list_part>>& parts) {
   // The threads allocate nothing: without this, each would still be given a heap of
   // its own (when the thread's start record is freed there), for some pages of memory.
   ::mallopt(M_ARENA_MAX, 1);
+  // Made before the first thread starts: nothing thrown later may leave one running.
   std::vector<std::thread> threads;
+  threads.reserve(parts.size());
   std::vector<list_part*> left;
+  left.reserve(parts.size());
   for (std::size_t i = 1; i < parts.size(); ++i) {
     list_part* part = parts[i].get();
     try {
       threads.emplace_back([part] { part->scan({}); });
-    } catch (const std::system_error&) {
+    } catch (...) {  // no thread to be had (std::system_error), or no memory for one
       left.push_back(part);
     }
   }
