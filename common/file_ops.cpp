@@ -66,7 +66,12 @@ bool is_read_only(const struct stat& st) {
 
 bool is_read_only_path(const std::string& host_path) {
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(host_path.c_str(), &st) != 0) return false;
+  return is_read_only_path(host_path, st);
+}
+
+bool is_read_only_path(const std::string& host_path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
   return is_read_only(st) || ::access(host_path.c_str(), W_OK) != 0;
 }
 
@@ -201,7 +206,7 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
       return ReplaceResult{};
     }
     case OutputKind::kFile:
-      if (is_read_only(old) || ::access(host_target.c_str(), W_OK) != 0) {
+      if (is_read_only_path(host_target, old)) {
         return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
       }
       break;

@@ -31,6 +31,8 @@ bool is_read_only(const struct stat& st);
 // The same for a host path (false when it does not exist or is no ordinary file), or
 // a file this user may not write.
 bool is_read_only_path(const std::string& host_path);
+// The same for a file already looked at: `st` is what stat gave for `host_path`.
+bool is_read_only_path(const std::string& host_path, const struct stat& st);
 
 // Letters a-z to A-Z; every other byte unchanged.
 char ascii_upper(char c);
