@@ -8,6 +8,7 @@
 #include <string>
 
 #include "area_config.h"
+#include "area_style.h"
 #include "chooser.h"
 #include "filecfg_builder.h"
 #include "headless_console.h"
@@ -60,7 +61,7 @@ void open_in_chooser(benchmark::State& state, const std::vector<int>& script) {
     console.key(27);
     areahop::AreaTable areas;
     areahop::read_areas(path, areas);
-    dos::ChooserStyle style = dos::areahop_style();
+    dos::ChooserStyle style = areahop::area_style();
     style.detail_text = [&areas](int k) {
       return areas[static_cast<std::size_t>(k - 1)].area_directory;
     };

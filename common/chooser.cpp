@@ -46,26 +46,6 @@ constexpr ChooserColours kShadow{0, 0};
 
 }  // namespace
 
-ChooserStyle runpick_style() {
-  ChooserStyle style;
-  style.title = "   Program menu   ";
-  style.frame = {15, 3};
-  style.row = {15, 3};
-  style.highlight = {15, 0};
-  style.margin = {0, 3};
-  return style;
-}
-
-ChooserStyle areahop_style() {
-  ChooserStyle style;
-  style.title = " Choose file area ";
-  style.frame = {0, 7};
-  style.row = {0, 7};
-  style.highlight = {0, 3};
-  style.margin = {0, 7};
-  return style;
-}
-
 void draw_frame(const ChooserStyle& style, const ChooserState& state) {
   const int rows = state.page_rows;
   const std::string blanks(kBoxWidth, ' ');

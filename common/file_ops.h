@@ -6,7 +6,8 @@
 // Outputs are made in one of two ways: replaced anew (a fresh temporary beside the
 // name, flushed and renamed over it, so a link at the name is replaced and its target
 // never touched) or created exclusively (only where the name is free, never through a
-// link). The editor's in-place save builds on the same pieces (safe_replace.h).
+// link). A program's in-place save of the file it edits builds on the same pieces
+// (safe_replace.h).
 // Results carry DOS codes (dos_error.h); nothing here reports or ends the program.
 #pragma once
 

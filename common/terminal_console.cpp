@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -202,6 +203,8 @@ class TerminalBackend : public ConsoleBackend {
   }
   void suspend() override;
   void resume() override;
+  void clear_normal_screen(std::uint8_t attr) override;
+  void plain_normal_screen() override;
 
  private:
   void start();
@@ -494,6 +497,61 @@ void TerminalBackend::resume() {
   // ends after its child does not flash the alternate screen.
   g_break = 0;
   if (!active_) resume_pending_ = true;
+}
+
+// A child writes on standard output: where that is a terminal, its normal screen is
+// the one to prepare, and the bytes go there; to a file or a pipe nothing is sent.
+static void write_for_child(const std::string& bytes) {
+  if (::isatty(STDOUT_FILENO) != 1) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that takes nothing leaves the screen as it is
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// A terminfo capability, with its parameter where it takes one, as the bytes to write:
+// its padding left out, empty when the terminal lacks it.
+static std::string capability_bytes(const char* name) {
+  const char* value = capability(name);
+  return value != nullptr ? without_padding(value) : std::string();
+}
+
+static std::string capability_bytes(const char* name, int parameter) {
+  const char* value = capability(name);
+  return value != nullptr ? without_padding(tiparm(value, parameter)) : std::string();
+}
+
+void TerminalBackend::clear_normal_screen(std::uint8_t attr) {
+  std::fflush(out_);
+  // Plain attributes first, then the cell's as present shows them: its colours (a
+  // bright foreground as bold where the terminal has only eight), or bold and reverse
+  // without colours; blink for the blink bit.
+  std::string bytes = capability_bytes("sgr0");
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  if (attr & 0x80) bytes += capability_bytes("blink");
+  if (colours_) {
+    short foreground = kAnsiColour[fg & 7];
+    if (fg >= 8 && many_colours_)
+      foreground = static_cast<short>(foreground + 8);
+    else if (fg >= 8)
+      bytes += capability_bytes("bold");
+    bytes += capability_bytes("setaf", foreground);
+    bytes += capability_bytes("setab", kAnsiColour[bg]);
+  } else {
+    if (fg >= 8) bytes += capability_bytes("bold");
+    if (bg != 0) bytes += capability_bytes("rev");
+  }
+  // The whole screen erased in those colours, the cursor at its top-left.
+  bytes += capability_bytes("clear");
+  write_for_child(bytes);
+}
+
+void TerminalBackend::plain_normal_screen() {
+  write_for_child(capability_bytes("sgr0"));
 }
 
 short TerminalBackend::colour_pair(int fg, int bg) {
