@@ -12,6 +12,7 @@
 #include "chooser.h"
 #include "filecfg_builder.h"
 #include "headless_console.h"
+#include "scan_codes.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void open_in_chooser(benchmark::State& state, const std::vector<int>& script) {
         console.key(k);
       }
     }
-    console.key(27);
+    console.key(dos::key::kEsc);
     areahop::AreaTable areas;
     areahop::read_areas(path, areas);
     dos::ChooserStyle style = areahop::area_style();
@@ -78,8 +79,8 @@ void BM_OpenAndLeave(benchmark::State& state) {
 BENCHMARK(BM_OpenAndLeave)->Unit(benchmark::kMillisecond);
 
 void BM_OpenEndHomeSpace(benchmark::State& state) {
-  open_in_chooser(state,
-                  {dos::kExtendedKey + 79, dos::kExtendedKey + 81, dos::kExtendedKey + 71, ' '});
+  open_in_chooser(state, {dos::kExtendedKey + dos::scan::kEnd, dos::kExtendedKey + dos::scan::kPgDn,
+                          dos::kExtendedKey + dos::scan::kHome, ' '});
 }
 BENCHMARK(BM_OpenEndHomeSpace)->Unit(benchmark::kMillisecond);
 

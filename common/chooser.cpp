@@ -107,7 +107,7 @@ std::optional<int> choose_item(const ChooserStyle& style, int item_count,
   for (;;) {
     draw_rows(style, state, item_count, item_text);
     int key = read_key();
-    if (key == 0) {
+    if (key == key::kExtendedPrefix) {
       switch (read_key()) {
         case scan::kUp:
         case scan::kLeft:
@@ -145,10 +145,10 @@ std::optional<int> choose_item(const ChooserStyle& style, int item_count,
       case 'A':
         step_down(state, item_count);
         break;
-      case 13:
+      case key::kEnter:
         draw_frame(style, state);
         return state.top_item + state.highlight_row - 1;
-      case 27:
+      case key::kEsc:
         return std::nullopt;
       case ' ':
         if (style.detail_text) {

@@ -11,6 +11,8 @@
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 using testing::EditorTest;
 using testing::repeat;
 
@@ -184,6 +186,8 @@ TEST_F(EditorTest, CtrlBreakEndsWith255WithoutSaving) {
 
 namespace editor {
 namespace {
+
+using namespace dos::scan;  // the extended keys by name
 
 // Random keys of both tables (no prompt, no end): after every key the list, the cursor
 // and the view keep their limits, and the screen shows exactly the document, so the

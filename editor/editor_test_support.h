@@ -14,6 +14,7 @@
 #include "editor.h"
 #include "headless_console.h"
 #include "line_list.h"
+#include "scan_codes.h"
 #include "test_support.h"
 
 namespace editor::testing {

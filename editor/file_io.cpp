@@ -13,6 +13,7 @@
 #include "file_ops.h"
 #include "rescue.h"
 #include "safe_replace.h"
+#include "scan_codes.h"
 
 namespace editor {
 
@@ -360,11 +361,11 @@ bool save_file() {
 
 void insert_file() {
   int second = read_key_waiting();
-  if (second == 0) {
+  if (second == dos::key::kExtendedPrefix) {
     read_key_waiting();
     return;
   }
-  if (second != 'r' && second != 'R' && second != 18) return;
+  if (second != 'r' && second != 'R' && second != dos::key::kCtrlR) return;
   dos::goto_xy(1, 25);
   dos::set_cursor_shape(6, 7);
   dos::write_text("VKLADANY SUBOR: ");

@@ -11,6 +11,8 @@
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 using testing::EditorTest;
 
 TEST_F(EditorTest, HangupOrTermWritesTheUnsavedDocumentToDotSave) {
