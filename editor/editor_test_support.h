@@ -25,15 +25,8 @@ inline std::string repeat(char c, int n) {
 
 class EditorTest : public ::testing::Test {
  protected:
-  EditorTest() {
-    state.compose_mode = false;
-    line_pool().set_limit(0);
-  }
-  ~EditorTest() override {
-    release_document();
-    line_pool().set_limit(0);
-    state.compose_mode = false;
-  }
+  EditorTest() { reset_editor_state(); }
+  ~EditorTest() override { reset_editor_state(); }
 
   // Runs edit_file(name) with the keys scripted so far. True when the editing ended
   // (the file saved), false when the script ran out while the editor waited for a key.

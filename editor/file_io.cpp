@@ -22,14 +22,6 @@ namespace {
 // Backups after NAME.bak are NAME.bak.1 to NAME.bak.999.
 constexpr int kLastBackupNumber = 999;
 
-// The backup a lossy load made due: the first save keeps the file in it first.
-struct DueBackup {
-  bool due = false;
-  std::string file_host;  // the file as it was loaded
-  int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
-};
-DueBackup g_backup;
-
 std::string backup_candidate(const std::string& file_host, int number) {
   return with_suffix(file_host, number == 0 ? ".bak" : ".bak." + std::to_string(number));
 }
@@ -54,7 +46,7 @@ std::string shown_name(const std::string& name, std::size_t room) {
 // The backup's name as the user would give it: the file's name as typed with the
 // backup's ending.
 std::string backup_display_name(const std::string& backup_host) {
-  const std::string& host = g_backup.file_host;
+  const std::string& host = state.backup.file_host;
   if (backup_host.compare(0, host.size(), host) == 0) {
     return state.file_name + backup_host.substr(host.size());
   }
@@ -149,10 +141,10 @@ std::string no_backup(int err) {
 // where the name is free (never through a link), written whole and flushed. False with
 // `reason` set when that cannot be done; the file must not be replaced then.
 bool make_backup(std::string& reason) {
-  dos::FileResult in = dos::open_input(g_backup.file_host);
+  dos::FileResult in = dos::open_input(state.backup.file_host);
   if (!in.ok()) {
     if (in.err_no == ENOENT) {  // the file has gone: nothing is left to keep
-      g_backup.due = false;
+      state.backup.due = false;
       return true;
     }
     reason = no_backup(in.err_no);
@@ -161,11 +153,11 @@ bool make_backup(std::string& reason) {
   struct stat file;
   if (::fstat(in.fd, &file) != 0 || !S_ISREG(file.st_mode)) {
     ::close(in.fd);
-    g_backup.due = false;
+    state.backup.due = false;
     return true;
   }
-  for (int number = g_backup.number; number <= kLastBackupNumber; ++number) {
-    const std::string path = backup_candidate(g_backup.file_host, number);
+  for (int number = state.backup.number; number <= kLastBackupNumber; ++number) {
+    const std::string path = backup_candidate(state.backup.file_host, number);
     dos::FileResult out = dos::create_exclusive(path, 0600);
     if (!out.ok()) {
       if (out.err_no == EEXIST) continue;  // taken since row 25 named it: the next one
@@ -187,8 +179,8 @@ bool make_backup(std::string& reason) {
       return false;
     }
     dos::flush_dir(dos::dir_of(path));
-    if (number != g_backup.number) show_backup_notice(path);
-    g_backup.due = false;
+    if (number != state.backup.number) show_backup_notice(path);
+    state.backup.due = false;
     return true;
   }
   ::close(in.fd);
@@ -214,7 +206,7 @@ bool open_for_reading(dos::TextFile& file, const std::string& name) {
 }
 
 void load_file() {
-  g_backup = DueBackup{};
+  state.backup = DueBackup{};
   dos::TextFile file;
   int code = 0;
   {
@@ -234,13 +226,13 @@ void load_file() {
   struct stat st;
   if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (whole && !text_behind_ctrl_z(host)) return;
-  g_backup.due = true;
-  g_backup.file_host = host;
-  while (g_backup.number < kLastBackupNumber &&
-         !name_free(backup_candidate(host, g_backup.number))) {
-    ++g_backup.number;
+  state.backup.due = true;
+  state.backup.file_host = host;
+  while (state.backup.number < kLastBackupNumber &&
+         !name_free(backup_candidate(host, state.backup.number))) {
+    ++state.backup.number;
   }
-  show_backup_notice(backup_candidate(host, g_backup.number));
+  show_backup_notice(backup_candidate(host, state.backup.number));
 }
 
 bool load_lines(dos::TextFile& file, line_record* rest) {
@@ -315,7 +307,7 @@ bool save_file() {
       continue;
     }
     // The bytes a lossy load did not take are kept before the file is replaced.
-    if (g_backup.due && !make_backup(reason)) continue;
+    if (state.backup.due && !make_backup(reason)) continue;
     int write_errno = 0;
     dos::ReplaceResult result = dos::replace_file(
         host.path,

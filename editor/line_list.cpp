@@ -10,7 +10,7 @@
 
 namespace editor {
 
-EditorState state;
+constinit EditorState state;
 
 void line_record::set(std::string_view s) {
   length = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), kLineCapacity));
@@ -66,6 +66,12 @@ void release_document() {
     line = next;
   }
   state.first_line = state.top_line = state.current_line = nullptr;
+}
+
+void reset_editor_state() {
+  release_document();
+  line_pool().set_limit(0);
+  state = EditorState{};
 }
 
 void init_editor() {

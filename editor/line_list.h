@@ -1,5 +1,5 @@
-// The document as a doubly linked list of fixed-size line records, the editor's global
-// state, and the one routine through which every new line record is requested.
+// The document as a doubly linked list of fixed-size line records, the editor's state,
+// and the one routine through which every new line record is requested.
 //
 // Records come from a limited pool that gives no record (instead of ending the
 // program) when it is exhausted; the request then writes " MALO PAMATI! " on row 25
@@ -29,6 +29,16 @@ struct line_record {
   void set(std::string_view s);
 };
 
+// The backup a lossy load made due (file_io.h): the first save keeps the file in it.
+struct DueBackup {
+  bool due = false;
+  std::string file_host;  // the file as it was loaded
+  int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
+};
+
+// All that the editor keeps while it runs, in one place: the document and the view,
+// the modes, the key loop's flags and the save's due backup. The program is
+// single-threaded; its modules work on the one instance below.
 struct EditorState {
   line_record* first_line = nullptr;
   line_record* top_line = nullptr;
@@ -43,10 +53,15 @@ struct EditorState {
   bool modified = false;  // the document differs from what was last saved
   std::string file_name;
   std::string scratch_text;
+  DueBackup backup;
 };
 
-// The one instance of the editor state.
+// The one instance of the editor state (constant-initialised: nothing runs before main).
 extern EditorState state;
+
+// For tests: gives the document's lines back to the pool, lifts the pool's limit and
+// puts the state back as it is before the editing starts.
+void reset_editor_state();
 
 // The pool the line records come from (fail-soft; BBS_POOL_LIMIT limits it).
 dos::RecordPool& line_pool();
