@@ -10,11 +10,11 @@
 namespace dos {
 namespace {
 
-constexpr int X(int scan) {
+constexpr int ext(int scan) {
   return kExtendedKey + scan;
 }
-constexpr int kUp = X(72), kDown = X(80), kLeft = X(75), kRight = X(77), kPgUp = X(73),
-              kPgDn = X(81), kHome = X(71), kEnd = X(79), kF1 = X(59);
+constexpr int kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(77), kPgUp = ext(73),
+              kPgDn = ext(81), kHome = ext(71), kEnd = ext(79), kF1 = ext(59);
 
 std::string item_name(int k) {
   return "Item " + std::to_string(k);
@@ -81,7 +81,7 @@ TEST(Chooser, KeysTable) {
       {"q at item 1", 40, {'q', 'Q', kLeft}, {1, 1}, {}},
       {"a and q step", 40, {'a', 'A', kRight, 'q'}, {1, 3}, {}},
       {"scrolling by one at the bottom", 40, cat({down14, {kDown, kDown}}), {3, 15}, {}},
-      {"other keys ignored", 40, {'x', 'b', kF1, X(83), 9, 0x82}, {1, 1}, {}},
+      {"other keys ignored", 40, {'x', 'b', kF1, ext(83), 9, 0x82}, {1, 1}, {}},
       {"Enter picks", 40, {kEnd, kUp, 13}, {26, 14}, 39},
       {"Enter at once", 3, {13}, {1, 1}, 1},
   };

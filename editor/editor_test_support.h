@@ -72,14 +72,14 @@ class EditorTest : public ::testing::Test {
   void expect_links_sound() const {
     ASSERT_NE(state.first_line, nullptr);
     EXPECT_EQ(state.first_line->prev, nullptr);
-    for (const line_record* l = state.first_line; l->next != nullptr; l = l->next) {
+    for (const LineRecord* l = state.first_line; l->next != nullptr; l = l->next) {
       ASSERT_EQ(l->next->prev, l);
     }
   }
 
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    for (const line_record* l = state.first_line; l != nullptr; l = l->next) {
+    for (const LineRecord* l = state.first_line; l != nullptr; l = l->next) {
       out.push_back(l->str());
     }
     return out;
@@ -92,7 +92,7 @@ class EditorTest : public ::testing::Test {
   // The document in the file format, as a save writes it.
   std::string saved_form() const {
     std::string out;
-    for (const line_record* l = state.first_line; l != nullptr; l = l->next) {
+    for (const LineRecord* l = state.first_line; l != nullptr; l = l->next) {
       out += l->str();
       out += l->next != nullptr ? "\r\n" : "\x1a";
     }

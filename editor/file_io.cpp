@@ -235,12 +235,12 @@ void load_file() {
   show_backup_notice(backup_candidate(host, state.backup.number));
 }
 
-bool load_lines(dos::TextFile& file, line_record* rest) {
+bool load_lines(dos::TextFile& file, LineRecord* rest) {
   dos::text_background(1);
   dos::text_colour(14);
   bool ok = true;
   bool whole = true;
-  line_record* line = state.current_line;
+  LineRecord* line = state.current_line;
   while (ok && !file.at_eof()) {
     // One character more than a line holds shows a line that is cut.
     state.scratch_text = file.read_line(kLineCapacity + 1);
@@ -270,7 +270,7 @@ bool load_lines(dos::TextFile& file, line_record* rest) {
 }
 
 void write_document(dos::TextFile& file) {
-  const line_record* line = state.first_line;
+  const LineRecord* line = state.first_line;
   std::string out;
   while (line->next != nullptr) {
     out.assign(line->text, line->length);
@@ -372,8 +372,8 @@ void insert_file() {
     file.close();
     return;
   }
-  line_record* line = state.current_line;
-  line_record* saved = line->next;
+  LineRecord* line = state.current_line;
+  LineRecord* saved = line->next;
   if (!new_line_record(line->next)) {
     line->next = saved;
     file.close();

@@ -18,9 +18,9 @@ constexpr int kLineCapacity = 79;  // characters a line holds
 constexpr int kTextRows = 23;      // text rows 1..23 are screen rows 2..24
 constexpr int kLastColumn = 80;    // the cursor may stand here, a character never
 
-struct line_record {
-  line_record* prev;
-  line_record* next;
+struct LineRecord {
+  LineRecord* prev;
+  LineRecord* next;
   std::uint8_t length;
   char text[kLineCapacity];
 
@@ -28,6 +28,8 @@ struct line_record {
   // Stores `s`, keeping at most its first 79 characters.
   void set(std::string_view s);
 };
+// The record's earlier name, still used by rescue.cpp.
+using line_record = LineRecord;
 
 // The backup a lossy load made due (file_io.h): the first save keeps the file in it.
 struct DueBackup {
@@ -40,9 +42,9 @@ struct DueBackup {
 // the modes, the key loop's flags and the save's due backup. The program is
 // single-threaded; its modules work on the one instance below.
 struct EditorState {
-  line_record* first_line = nullptr;
-  line_record* top_line = nullptr;
-  line_record* current_line = nullptr;
+  LineRecord* first_line = nullptr;
+  LineRecord* top_line = nullptr;
+  LineRecord* current_line = nullptr;
   int cursor_column = 1;  // 1..80
   int cursor_row = 1;     // 1..23
   bool insert_mode = true;
@@ -68,9 +70,9 @@ dos::RecordPool& line_pool();
 
 // Requests one record and stores it, or nullptr, in `slot`. On failure writes the
 // low-memory message on row 25, blanks the row again and returns false.
-bool new_line_record(line_record*& slot);
+bool new_line_record(LineRecord*& slot);
 // Gives one record back to the pool.
-void free_line_record(line_record* record);
+void free_line_record(LineRecord* record);
 
 // The start state: one line holding a blank, cursor at 1,1, insert mode on, a full
 // redraw pending; screen rows 2 to 15 blanked. compose_mode is left alone.
@@ -82,8 +84,8 @@ void release_document();
 // Number of lines in the document (walks the list).
 long count_lines();
 // The line with 1-based number `n` from first_line, or nullptr.
-line_record* line_at(long n);
+LineRecord* line_at(long n);
 // 1-based number of `line` in the document.
-long line_number(const line_record* line);
+long line_number(const LineRecord* line);
 
 }  // namespace editor
