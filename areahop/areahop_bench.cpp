@@ -9,8 +9,8 @@
 
 #include "area_config.h"
 #include "area_style.h"
+#include "areahop_test_support.h"
 #include "chooser.h"
-#include "filecfg_builder.h"
 #include "headless_console.h"
 #include "scan_codes.h"
 

@@ -12,15 +12,14 @@
 namespace dos {
 namespace {
 
-// The command line as init_params or set_params gave it (constant-initialised: nothing
-// runs before main).
+// The command line as init_params or set_params gave it.
 struct CommandLine {
   std::vector<std::string> params;
   std::string program_path;
   std::string argv0;
   bool program_path_known = false;
 };
-constinit CommandLine command_line;
+CommandLine command_line;
 
 std::string own_executable(const char* argv0) {
   char buf[PATH_MAX];

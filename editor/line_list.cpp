@@ -10,7 +10,7 @@
 
 namespace editor {
 
-constinit EditorState state;
+EditorState state;
 
 void LineRecord::set(std::string_view s) {
   length = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), kLineCapacity));

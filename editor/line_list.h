@@ -58,7 +58,7 @@ struct EditorState {
   DueBackup backup;
 };
 
-// The one instance of the editor state (constant-initialised: nothing runs before main).
+// The one instance of the editor state.
 extern EditorState state;
 
 // For tests: gives the document's lines back to the pool, lifts the pool's limit and

@@ -11,12 +11,12 @@
 namespace runpick {
 namespace {
 
-// What settle_standard_handles found (constant-initialised: nothing runs before main).
+// What settle_standard_handles found.
 struct InheritedHandles {
   bool settled = false;
   std::vector<int> numbers;  // sorted
 };
-constinit InheritedHandles inherited;
+InheritedHandles inherited;
 
 // Without /proc the numbers up to this one are tried.
 constexpr int kProbedHandles = 1024;
