@@ -29,6 +29,7 @@
 #include "dos_error.h"
 #include "key_decoder.h"
 #include "line_console.h"
+#include "signals.h"
 
 namespace dos {
 
@@ -36,10 +37,8 @@ namespace {
 
 TerminalOptions g_options;
 
-// --- What the signal handlers may touch -------------------------------------------
+// --- What the emergency restore may touch ----------------------------------------
 
-volatile std::sig_atomic_t g_break = 0;      // Ctrl-C arrived
-volatile std::sig_atomic_t g_signal = 0;     // SIGHUP/SIGTERM for the hangup handler
 volatile std::sig_atomic_t g_in_curses = 0;  // the terminal is in the program's mode
 volatile std::sig_atomic_t g_restoring = 0;  // a handler is restoring already
 int g_terminal_fd = -1;
@@ -50,12 +49,9 @@ bool g_have_saved_termios = false;
 char g_restore_bytes[256];
 std::size_t g_restore_length = 0;
 
-constexpr int kCaughtSignals[] = {SIGHUP, SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-struct sigaction g_old_actions[sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0])];
-struct sigaction g_old_int;
-
-// Async-signal-safe: only write and tcsetattr.
-void emergency_restore() {
+// The end callback of the terminal (signals.h): async-signal-safe, only write and
+// tcsetattr.
+void emergency_restore(int /*signal*/) {
   if (g_restoring || !g_in_curses) return;
   g_restoring = 1;
   if (g_terminal_fd >= 0) {
@@ -70,58 +66,17 @@ void emergency_restore() {
   g_in_curses = 0;
 }
 
-void on_interrupt(int) {
-  g_break = 1;
+// Ctrl-C for the key wait, end requests and crashes restore the terminal first.
+void take_signals() {
+  g_restoring = 0;
+  signals::watch_break();
+  signals::watch_ends();
+  signals::add_end_callback(signals::EndStage::kRestoreTerminal, emergency_restore);
 }
 
-void on_fatal_signal(int sig) {
-  if (sig == SIGHUP || sig == SIGTERM) {
-    // A hangup being handled already: the program is on its way out through the
-    // handler. A closing terminal sends SIGHUP twice (the terminal emulator's, then
-    // the kernel's when the read meets the end of the input), so the repeat is news
-    // of the same end and must not cut the handler's work short.
-    if (g_signal != 0) return;
-    if (hangup_handler() != nullptr) {
-      g_signal = sig;  // the key wait restores the terminal and calls the handler
-      return;
-    }
-  }
-  emergency_restore();
-  // Back to the action that was there before (the default, or a sanitizer's) and
-  // again: the signal ends the program as it would have without us.
-  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i)
-    if (kCaughtSignals[i] == sig) ::sigaction(sig, &g_old_actions[i], nullptr);
-  ::raise(sig);
-}
-
-void install_signal_handlers() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = on_interrupt;
-  action.sa_flags = 0;  // no SA_RESTART: a key wait wakes up at once
-  ::sigaction(SIGINT, &action, &g_old_int);
-  action.sa_handler = on_fatal_signal;
-  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i)
-    ::sigaction(kCaughtSignals[i], &action, &g_old_actions[i]);
-}
-
-void remove_signal_handlers() {
-  ::sigaction(SIGINT, &g_old_int, nullptr);
-  for (std::size_t i = 0; i < sizeof(kCaughtSignals) / sizeof(kCaughtSignals[0]); ++i) {
-    const int sig = kCaughtSignals[i];
-    if (g_signal != 0 && (sig == SIGHUP || sig == SIGTERM)) {
-      // The console is given up to run the hangup handler, and the program ends after
-      // it: a second SIGHUP (or SIGTERM) must not kill it before the handler is done.
-      struct sigaction ignore;
-      std::memset(&ignore, 0, sizeof ignore);
-      sigemptyset(&ignore.sa_mask);
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(sig, &ignore, nullptr);
-      continue;
-    }
-    ::sigaction(sig, &g_old_actions[i], nullptr);
-  }
+void give_signals_back() {
+  signals::stop_watching();
+  signals::remove_end_callback(emergency_restore);
 }
 
 // A terminfo string without its padding marks ("$<5>", "$<2*/>"): they are delays for
@@ -182,13 +137,13 @@ class TerminalBackend : public ConsoleBackend {
     if (screen_ != nullptr) delscreen(screen_);
     if (in_ != nullptr && in_ != stdin) std::fclose(in_);
     if (out_ != nullptr && out_ != stdout) std::fclose(out_);
-    remove_signal_handlers();
+    give_signals_back();
     g_terminal_fd = -1;
   }
 
   void present(const ScreenState& screen) override;
   int wait_key() override;
-  bool break_pending() override { return g_break != 0; }
+  bool break_pending() override { return signals::break_pending(); }
   void beep() override {
     ensure_active();
     ::beep();
@@ -294,7 +249,7 @@ void TerminalBackend::start() {
       if (in_ != nullptr) std::fclose(in_);
       if (out_ != nullptr) std::fclose(out_);
       in_ = out_ = nullptr;
-      remove_signal_handlers();
+      give_signals_back();
       end_program(1);
     }
   } else {
@@ -306,10 +261,7 @@ void TerminalBackend::start() {
 
   // Our handlers go in before ncurses starts: it puts its own (which end the
   // program with exit status 1) only where it finds the default action.
-  g_break = 0;
-  g_signal = 0;
-  g_restoring = 0;
-  install_signal_handlers();
+  take_signals();
 
   // A full-screen program needs a terminal that can put the cursor anywhere; one that
   // cannot (TERM=dumb, a printing terminal) is refused before anything is drawn.
@@ -317,7 +269,7 @@ void TerminalBackend::start() {
   if (!addresses_cursor(fileno(out_))) {
     std::cerr << program_name() << ": the terminal \"" << term_name
               << "\" (TERM) cannot move the cursor; this program needs one that can" << std::endl;
-    remove_signal_handlers();
+    give_signals_back();
     end_program(1);
   }
   set_escdelay(30);
@@ -325,7 +277,7 @@ void TerminalBackend::start() {
   if (screen_ == nullptr) {
     std::cerr << program_name() << ": unknown terminal type \"" << term_name << "\" (TERM)"
               << std::endl;
-    remove_signal_handlers();
+    give_signals_back();
     end_program(1);
   }
   set_term(screen_);
@@ -414,29 +366,11 @@ void TerminalBackend::start() {
 // While a child has the terminal, Ctrl-Z stops the child and us with it, and fg goes on
 // with both. ncurses' own handler would take the terminal back into our mode (and onto
 // the alternate screen) under the running child, so for that time the stop is the plain
-// one; an ignored stop (a caller's choice) stays ignored.
-static struct sigaction g_saved_tstp;
-static bool g_tstp_saved = false;
-
-static void plain_stop_while_away() {
-  struct sigaction now {};
-  if (g_tstp_saved || ::sigaction(SIGTSTP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigemptyset(&plain.sa_mask);
-  g_tstp_saved = ::sigaction(SIGTSTP, &plain, &g_saved_tstp) == 0;
-}
-
-static void own_stop_again() {
-  if (!g_tstp_saved) return;
-  ::sigaction(SIGTSTP, &g_saved_tstp, nullptr);
-  g_tstp_saved = false;
-}
-
+// one (signals::plain_stop); an ignored stop (a caller's choice) stays ignored.
 void TerminalBackend::ensure_active() {
   if (resume_pending_) {
     resume_pending_ = false;
-    own_stop_again();
+    signals::own_stop_again();
     reset_prog_mode();
     clearok(curscr, TRUE);
     shown_valid_ = false;
@@ -460,7 +394,7 @@ void TerminalBackend::suspend() {
   curs_set(1);
   endwin();
   g_in_curses = 0;
-  plain_stop_while_away();
+  signals::plain_stop();
   if (!g_options.alternate_screen && have_last_ && too_small_) {
     // The terminal was too small to show the screen, so the resize message is all it
     // shows. What the program leaves on the normal screen (a help text, the usage
@@ -495,7 +429,7 @@ void TerminalBackend::suspend() {
 void TerminalBackend::resume() {
   // The terminal is taken back at the next drawing or key wait, so a program that
   // ends after its child does not flash the alternate screen.
-  g_break = 0;
+  signals::forget_break();
   if (!active_) resume_pending_ = true;
 }
 
@@ -661,11 +595,8 @@ int TerminalBackend::wait_key() {
   ensure_active();
   std::vector<int> out;
   for (;;) {
-    if (g_break) {
-      g_break = 0;
-      return kBreakKey;
-    }
-    if (g_signal) return kSignalKey + g_signal;
+    if (signals::take_break()) return kBreakKey;
+    if (const int signal = signals::end_request(); signal != 0) return kSignalKey + signal;
     if (!ready_.empty()) {
       int key = ready_.front();
       ready_.pop_front();
@@ -697,7 +628,7 @@ int TerminalBackend::wait_key() {
         if (key >= 0) out.push_back(key);
       }
     } else if (ch == 3) {
-      g_break = 1;  // Ctrl-C read as a character (the terminal's signal keys were off)
+      signals::note_break();  // Ctrl-C read as a character (the terminal's signal keys were off)
     } else if (ch < 0x80) {
       decoder_.feed(static_cast<std::uint8_t>(ch), out);
     } else if (auto code = cp437_from_unicode(static_cast<char32_t>(ch))) {

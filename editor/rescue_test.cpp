@@ -7,6 +7,7 @@
 
 #include "dos_error.h"
 #include "editor_test_support.h"
+#include "signals.h"
 
 namespace editor {
 namespace {
@@ -32,14 +33,15 @@ TEST_F(EditorTest, HangupOrTermWritesTheUnsavedDocumentToDotSave) {
 }
 
 TEST(Rescue, EachEndSignalWaitsWhileTheOtherWritesTheCopy) {
+  dos::signals::watch_ends();  // as the terminal console does when it starts
   arm_rescue("unused.save");
   for (int sig : {SIGHUP, SIGTERM}) {
-    struct sigaction now {};
-    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
-    EXPECT_EQ(sigismember(&now.sa_mask, SIGHUP), 1) << sig;
-    EXPECT_EQ(sigismember(&now.sa_mask, SIGTERM), 1) << sig;
+    const sigset_t blocked = dos::signals::blocked_while_handling(sig);
+    EXPECT_EQ(sigismember(&blocked, SIGHUP), 1) << sig;
+    EXPECT_EQ(sigismember(&blocked, SIGTERM), 1) << sig;
   }
   disarm_rescue();
+  dos::signals::stop_watching();
 }
 
 TEST(Rescue, TheCopysNameFitsBesideALongName) {
