@@ -6,6 +6,7 @@
 #include "command.h"
 #include "dos_error.h"
 #include "dos_file.h"
+#include "signals.h"
 #include "terminal_console.h"
 
 namespace dos {
@@ -272,6 +273,8 @@ void shutdown_console() {
 
 void set_hangup_handler(void (*handler)(int signal)) {
   g_hangup_handler = handler;
+  // With a handler, an end request waits for the key wait, which calls it.
+  signals::defer_end_requests(handler != nullptr);
 }
 
 HangupHandler hangup_handler() {

@@ -25,6 +25,8 @@ namespace dos {
 // errno set on a failure (ENOSPC for a write that takes nothing). Async-signal-safe.
 bool write_all(int fd, const char* data, std::size_t size);
 bool write_all(int fd, std::string_view text);
+// The same at offset `at` of the file (pwrite), leaving the file offset alone.
+bool pwrite_all(int fd, const char* data, std::size_t size, off_t at);
 
 // DOS's read-only attribute on Linux: a file without any write permission bit. It
 // holds for root too: a file the user made read-only is not replaced behind their back.

@@ -87,24 +87,6 @@ int temp_beside(const std::string& target, std::string* path_out) {
   return fd;
 }
 
-bool pwrite_all(int fd, const char* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
 // Copies the first `limit` bytes of `from` (all of it for -1) to the start of `to`;
 // the count copied goes to `copied`. False with errno set on a failure, also when
 // `from` ends before `limit`.
