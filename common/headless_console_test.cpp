@@ -11,17 +11,19 @@
 namespace dos {
 namespace {
 
-TEST(HeadlessConsoleTest, ANestedConsoleGivesThePlaceBackToTheOuterOne) {
-  HeadlessConsole outer;
-  write_text("a");
+TEST(ConsoleSeam, HeadlessConsoleIsActiveOnlyWhileItLives) {
+  EXPECT_FALSE(console_active());
   {
-    HeadlessConsole inner;
-    write_text("b");
-    EXPECT_EQ(inner.row_text(1).substr(0, 2), "b ");
-    EXPECT_EQ(outer.row_text(1).substr(0, 2), "a ");
+    HeadlessConsole hc;
+    EXPECT_TRUE(console_active());
+    EXPECT_EQ(&console(), &hc.console());
+    {
+      HeadlessConsole inner;
+      EXPECT_EQ(&console(), &inner.console());
+    }
+    EXPECT_EQ(&console(), &hc.console());  // the outer one is back
   }
-  write_text("c");
-  EXPECT_EQ(outer.row_text(1).substr(0, 3), "ac ");
+  EXPECT_FALSE(console_active());
 }
 
 TEST(HeadlessConsoleTest, KeysComeAsScriptedAfterASignalAndABreakThenRunOut) {
