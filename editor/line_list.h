@@ -28,8 +28,6 @@ struct LineRecord {
   // Stores `s`, keeping at most its first 79 characters.
   void set(std::string_view s);
 };
-// The record's earlier name, still used by rescue.cpp.
-using line_record = LineRecord;
 
 // The backup a lossy load made due (file_io.h): the first save keeps the file in it.
 struct DueBackup {

@@ -128,7 +128,7 @@ bool write_rescue_copy() {
   static char buffer[1 << 16];
   std::size_t used = 0;
   bool ok = true;
-  for (const line_record* line = state.first_line; ok && line != nullptr; line = line->next) {
+  for (const LineRecord* line = state.first_line; ok && line != nullptr; line = line->next) {
     if (used + kLineCapacity + 2 > sizeof buffer) {
       ok = dos::write_all(fd, buffer, used);
       used = 0;
