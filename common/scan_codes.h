@@ -7,11 +7,17 @@ namespace dos::key {
 
 enum : int {
   kExtendedPrefix = 0,  // read_key's code before the scan code of an extended key
+  kCtrlA = 1,
+  kCtrlD = 4,
+  kCtrlF = 6,
+  kBell = 7,
   kBackspace = 8,
   kTab = 9,
+  kLineFeed = 10,
   kCtrlK = 11,
   kEnter = 13,
   kCtrlR = 18,
+  kCtrlS = 19,
   kCtrlY = 25,
   kEsc = 27,
   kDelete = 127,  // what most terminals send for Backspace
