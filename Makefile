@@ -9,7 +9,7 @@ all: build
 
 build:
 	@sh scripts/ensure-deps.sh
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBBS_TESTS=OFF >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBBS_TESTS=OFF --log-level=WARNING
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -17,13 +17,13 @@ run: build
 
 test:
 	@sh scripts/ensure-deps.sh --test
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBBS_SANITIZE=ON >/dev/null
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DBBS_SANITIZE=ON --log-level=WARNING
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 bench:
 	@sh scripts/ensure-deps.sh --bench
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBBS_TESTS=OFF -DBBS_BENCHMARKS=ON >/dev/null
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBBS_TESTS=OFF -DBBS_BENCHMARKS=ON --log-level=WARNING
 	cmake --build build-bench -j $(JOBS)
 	sh scripts/bench.sh
 

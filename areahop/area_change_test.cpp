@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "comspec_recorder.h"
+#include "areahop_test_support.h"
 #include "dos_path.h"
 #include "headless_console.h"
 #include "test_support.h"

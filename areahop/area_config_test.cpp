@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "areahop_test_support.h"
 #include "dos_error.h"
-#include "filecfg_builder.h"
 #include "test_support.h"
 
 namespace areahop {

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "area_config.h"
+#include "area_style.h"
+#include "areahop_test_support.h"
 #include "chooser.h"
-#include "filecfg_builder.h"
 #include "headless_console.h"
+#include "scan_codes.h"
 
 namespace {
 
@@ -57,10 +59,10 @@ void open_in_chooser(benchmark::State& state, const std::vector<int>& script) {
         console.key(k);
       }
     }
-    console.key(27);
+    console.key(dos::key::kEsc);
     areahop::AreaTable areas;
     areahop::read_areas(path, areas);
-    dos::ChooserStyle style = dos::areahop_style();
+    dos::ChooserStyle style = areahop::area_style();
     style.detail_text = [&areas](int k) {
       return areas[static_cast<std::size_t>(k - 1)].area_directory;
     };
@@ -77,8 +79,8 @@ void BM_OpenAndLeave(benchmark::State& state) {
 BENCHMARK(BM_OpenAndLeave)->Unit(benchmark::kMillisecond);
 
 void BM_OpenEndHomeSpace(benchmark::State& state) {
-  open_in_chooser(state,
-                  {dos::kExtendedKey + 79, dos::kExtendedKey + 81, dos::kExtendedKey + 71, ' '});
+  open_in_chooser(state, {dos::kExtendedKey + dos::scan::kEnd, dos::kExtendedKey + dos::scan::kPgDn,
+                          dos::kExtendedKey + dos::scan::kHome, ' '});
 }
 BENCHMARK(BM_OpenEndHomeSpace)->Unit(benchmark::kMillisecond);
 

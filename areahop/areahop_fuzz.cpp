@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "areahop_test_support.h"
 #include "dos_error.h"
-#include "robustness_checks.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string problem;
   try {
-    problem = (data[0] & 1) ? areahop::robustness::check_map(scratch_dir(), bytes)
-                            : areahop::robustness::check_config(scratch_dir(), bytes);
+    problem = (data[0] & 1) ? areahop::testing::check_map(scratch_dir(), bytes)
+                            : areahop::testing::check_config(scratch_dir(), bytes);
   } catch (const dos::ProgramExit& e) {
     problem = "fatal error " + std::to_string(e.code);
   }

@@ -12,6 +12,7 @@
 #include "area_config.h"
 #include "area_help.h"
 #include "area_map.h"
+#include "area_style.h"
 #include "chooser.h"
 #include "console.h"
 #include "dos_env.h"
@@ -109,7 +110,7 @@ int areahop_main() {
     return 0;
   }
 
-  dos::ChooserStyle style = dos::areahop_style();
+  dos::ChooserStyle style = area_style();
   // Space shows the directory as read, before any remapping.
   style.detail_text = [&areas](int k) {
     return areas[static_cast<std::size_t>(k - 1)].area_directory;

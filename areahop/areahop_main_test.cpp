@@ -6,11 +6,10 @@
 #include <filesystem>
 
 #include "area_help.h"
-#include "comspec_recorder.h"
+#include "areahop_test_support.h"
 #include "dos_env.h"
 #include "dos_error.h"
 #include "dos_path.h"
-#include "filecfg_builder.h"
 #include "headless_console.h"
 #include "test_support.h"
 

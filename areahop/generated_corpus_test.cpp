@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "robustness_checks.h"
+#include "areahop_test_support.h"
 #include "test_support.h"
 
 namespace areahop {
@@ -34,7 +34,7 @@ TEST(GeneratedCorpus, ConfigurationBytes) {
          at += 2 * kRecordSize) {
       bytes.replace(at, kFieldSize, kFieldSize, '\0');
     }
-    ASSERT_EQ(robustness::check_config(dir.path(), bytes), "") << "case " << i;
+    ASSERT_EQ(testing::check_config(dir.path(), bytes), "") << "case " << i;
   }
 }
 
@@ -47,7 +47,7 @@ TEST(GeneratedCorpus, MapBytes) {
     // Some lines longer than the 255 characters a line keeps.
     if (i % 7 == 0)
       bytes.insert(bytes.size() / 2, std::string(300, 'x') + "=" + std::string(10, 'y'));
-    ASSERT_EQ(robustness::check_map(dir.path(), bytes), "") << "case " << i;
+    ASSERT_EQ(testing::check_map(dir.path(), bytes), "") << "case " << i;
   }
 }
 

@@ -1,5 +1,6 @@
-# Installation and packaging: the five programs, the areahop shell functions, the manual
-# pages, the demo (its samples, menu and script) and the Debian package.
+# Installation and packaging: the editor, the manual pages, the demo (its samples, menu
+# and script) and the Debian package. The other programs and the areahop shell functions
+# are installed by the rules in their own directories (bbs_program, cmake/BbsProgram.cmake).
 #
 #   cmake --install build --prefix /usr/local      (make install PREFIX=/usr/local)
 #   cd build && cpack -G DEB                       (bbstools_<version>_<arch>.deb)
@@ -14,57 +15,20 @@ include(GNUInstallDirs)
 set(BBS_PROGRAMS editor describe runpick areahop toplist)
 set(BBS_DATA_DIR ${CMAKE_INSTALL_DATADIR}/bbstools)
 set(BBS_PRIVATE_BIN_DIR lib/bbstools/bin)
-set(BBS_EDITOR_ALTERNATIVE OFF)
 set(BBS_DEB_DIR ${CMAKE_CURRENT_LIST_DIR}/deb)
 set(BBS_MAINTAINER "bbstools developers <bbstools@example.org>"
     CACHE STRING "The maintainer named in the Debian package and its changelog")
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../samples ${CMAKE_BINARY_DIR}/samples)
 
-# The programs. A program's own directory may install it already; a rule is added here
-# only when its CMakeLists.txt holds none, and never twice.
-foreach(prog IN LISTS BBS_PROGRAMS)
-  if(NOT TARGET ${prog})
-    continue()
-  endif()
-  get_property(rule_added GLOBAL PROPERTY BBS_INSTALL_RULE_${prog})
-  if(rule_added)
-    continue()
-  endif()
-  set(own_rules "")
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${prog}/CMakeLists.txt)
-    file(READ ${CMAKE_SOURCE_DIR}/${prog}/CMakeLists.txt own_rules)
-  endif()
-  if(NOT own_rules MATCHES "install[ \t\r\n]*\\([ \t\r\n]*TARGETS[^)]*${prog}")
-    if(prog STREQUAL "editor")
-      # On Debian, /usr/bin/editor and its manual page are links of the "editor"
-      # alternative (nano, vim, ...), which a package must not overwrite. The package
-      # keeps this editor in lib/bbstools/bin and offers it as an alternative of low
-      # priority; an install into a prefix puts it in <prefix>/bin like the others.
-      install(TARGETS editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT bbs_editor)
-      install(TARGETS editor RUNTIME DESTINATION ${BBS_PRIVATE_BIN_DIR} COMPONENT bbs_deb
-              EXCLUDE_FROM_ALL)
-      set(BBS_EDITOR_ALTERNATIVE ON)
-    else()
-      install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-  endif()
-  set_property(GLOBAL PROPERTY BBS_INSTALL_RULE_${prog} TRUE)
-endforeach()
-
-# The areahop shell functions (bash, zsh, fish), unless areahop installs them itself.
-set(areahop_rules "")
-if(EXISTS ${CMAKE_SOURCE_DIR}/areahop/CMakeLists.txt)
-  file(READ ${CMAKE_SOURCE_DIR}/areahop/CMakeLists.txt areahop_rules)
-endif()
-if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/areahop/shell
-   AND NOT areahop_rules MATCHES "install[ \t\r\n]*\\([^)]*shell")
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/areahop/shell/ DESTINATION ${BBS_DATA_DIR}
-          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-endif()
-# Their first lines, which tell where to source them from, name the prefix they went to.
-install(CODE "set(bbs_shell_dir \"${BBS_DATA_DIR}\")
-include(\"${BBS_DEB_DIR}/shell_prefix.cmake\")")
+# The programs are installed by bbs_program() in their directories, all but the editor.
+# On Debian, /usr/bin/editor and its manual page are links of the "editor" alternative
+# (nano, vim, ...), which a package must not overwrite. The package keeps this editor in
+# lib/bbstools/bin and offers it as an alternative of low priority; an install into a
+# prefix puts it in <prefix>/bin like the others.
+install(TARGETS editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT bbs_editor)
+install(TARGETS editor RUNTIME DESTINATION ${BBS_PRIVATE_BIN_DIR} COMPONENT bbs_deb
+        EXCLUDE_FROM_ALL)
 
 # The manual pages, compressed as Debian keeps them when gzip is there.
 set(BBS_MAN_DIR ${CMAKE_SOURCE_DIR}/man)
@@ -89,7 +53,7 @@ foreach(prog IN LISTS BBS_PROGRAMS)
   else()
     set(installed_page ${page})
   endif()
-  if(prog STREQUAL "editor" AND BBS_EDITOR_ALTERNATIVE)
+  if(prog STREQUAL "editor")
     # The package's page is bbstools-editor.1; the alternative links editor.1 to it.
     get_filename_component(page_ext ${installed_page} EXT)
     install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT bbs_editor)
@@ -164,34 +128,32 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libncursesw6 (>= 6), libtinfo6 (>= 6)")
 endif()
-if(BBS_EDITOR_ALTERNATIVE)
-  # The package registers its editor as the "editor" alternative with a priority below
-  # nano's and vim's, so the system's choice stays as it was.
-  set(editor_path ${CPACK_PACKAGING_INSTALL_PREFIX}/${BBS_PRIVATE_BIN_DIR}/editor)
-  set(man1 ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1)
-  set(page_ext "")
-  if(BBS_GZIP)
-    set(page_ext .gz)
-  endif()
-  set(scripts ${CMAKE_BINARY_DIR}/debian)
-  file(CONFIGURE OUTPUT ${scripts}/postinst CONTENT "#!/bin/sh
+# The package registers its editor as the "editor" alternative with a priority below
+# nano's and vim's, so the system's choice stays as it was.
+set(editor_path ${CPACK_PACKAGING_INSTALL_PREFIX}/${BBS_PRIVATE_BIN_DIR}/editor)
+set(man1 ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1)
+set(page_ext "")
+if(BBS_GZIP)
+  set(page_ext .gz)
+endif()
+set(scripts ${CMAKE_BINARY_DIR}/debian)
+file(CONFIGURE OUTPUT ${scripts}/postinst CONTENT "#!/bin/sh
 set -e
 if [ \"$1\" = configure ]; then
   update-alternatives --install /usr/bin/editor editor ${editor_path} 5 \\
     --slave ${man1}/editor.1${page_ext} editor.1${page_ext} ${man1}/bbstools-editor.1${page_ext}
 fi
 " @ONLY)
-  file(CONFIGURE OUTPUT ${scripts}/prerm CONTENT "#!/bin/sh
+file(CONFIGURE OUTPUT ${scripts}/prerm CONTENT "#!/bin/sh
 set -e
 if [ \"$1\" = remove ] || [ \"$1\" = deconfigure ]; then
   update-alternatives --remove editor ${editor_path}
 fi
 " @ONLY)
-  file(CHMOD ${scripts}/postinst ${scripts}/prerm PERMISSIONS OWNER_READ OWNER_WRITE
-       OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-endif()
+file(CHMOD ${scripts}/postinst ${scripts}/prerm PERMISSIONS OWNER_READ OWNER_WRITE
+     OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 # The package takes every install component but the one that puts the editor into bin,
 # and the package's own files (bbs_deb).

@@ -46,26 +46,6 @@ constexpr ChooserColours kShadow{0, 0};
 
 }  // namespace
 
-ChooserStyle runpick_style() {
-  ChooserStyle style;
-  style.title = "   Program menu   ";
-  style.frame = {15, 3};
-  style.row = {15, 3};
-  style.highlight = {15, 0};
-  style.margin = {0, 3};
-  return style;
-}
-
-ChooserStyle areahop_style() {
-  ChooserStyle style;
-  style.title = " Choose file area ";
-  style.frame = {0, 7};
-  style.row = {0, 7};
-  style.highlight = {0, 3};
-  style.margin = {0, 7};
-  return style;
-}
-
 void draw_frame(const ChooserStyle& style, const ChooserState& state) {
   const int rows = state.page_rows;
   const std::string blanks(kBoxWidth, ' ');
@@ -127,7 +107,7 @@ std::optional<int> choose_item(const ChooserStyle& style, int item_count,
   for (;;) {
     draw_rows(style, state, item_count, item_text);
     int key = read_key();
-    if (key == 0) {
+    if (key == key::kExtendedPrefix) {
       switch (read_key()) {
         case scan::kUp:
         case scan::kLeft:
@@ -165,10 +145,10 @@ std::optional<int> choose_item(const ChooserStyle& style, int item_count,
       case 'A':
         step_down(state, item_count);
         break;
-      case 13:
+      case key::kEnter:
         draw_frame(style, state);
         return state.top_item + state.highlight_row - 1;
-      case 27:
+      case key::kEsc:
         return std::nullopt;
       case ' ':
         if (style.detail_text) {

@@ -24,9 +24,6 @@ struct ChooserStyle {
   std::function<std::string(int)> detail_text;
 };
 
-ChooserStyle runpick_style();
-ChooserStyle areahop_style();
-
 // The chooser's state (one list run).
 struct ChooserState {
   int page_rows = 15;     // R

@@ -10,14 +10,26 @@
 namespace dos {
 namespace {
 
-constexpr int X(int scan) {
+constexpr int ext(int scan) {
   return kExtendedKey + scan;
 }
-constexpr int kUp = X(72), kDown = X(80), kLeft = X(75), kRight = X(77), kPgUp = X(73),
-              kPgDn = X(81), kHome = X(71), kEnd = X(79), kF1 = X(59);
+constexpr int kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(77), kPgUp = ext(73),
+              kPgDn = ext(81), kHome = ext(71), kEnd = ext(79), kF1 = ext(59);
 
 std::string item_name(int k) {
   return "Item " + std::to_string(k);
+}
+
+// The style of these tests: white on cyan, the highlight white on black, the margin
+// black on cyan, no detail text. The programs' own styles are tested beside them.
+ChooserStyle box_style() {
+  ChooserStyle style;
+  style.title = "   Choose  one    ";
+  style.frame = {15, 3};
+  style.row = {15, 3};
+  style.highlight = {15, 0};
+  style.margin = {0, 3};
+  return style;
 }
 
 // What the box shows after the chooser has ended by Esc.
@@ -69,7 +81,7 @@ TEST(Chooser, KeysTable) {
       {"q at item 1", 40, {'q', 'Q', kLeft}, {1, 1}, {}},
       {"a and q step", 40, {'a', 'A', kRight, 'q'}, {1, 3}, {}},
       {"scrolling by one at the bottom", 40, cat({down14, {kDown, kDown}}), {3, 15}, {}},
-      {"other keys ignored", 40, {'x', 'b', kF1, X(83), 9, 0x82}, {1, 1}, {}},
+      {"other keys ignored", 40, {'x', 'b', kF1, ext(83), 9, 0x82}, {1, 1}, {}},
       {"Enter picks", 40, {kEnd, kUp, 13}, {26, 14}, 39},
       {"Enter at once", 3, {13}, {1, 1}, 1},
   };
@@ -77,7 +89,7 @@ TEST(Chooser, KeysTable) {
     HeadlessConsole hc;
     for (int k : c.keys) hc.key(k);
     if (!c.chosen) hc.key(27);
-    ChooserStyle style = runpick_style();
+    ChooserStyle style = box_style();
     auto result = choose_item(style, c.items, item_name);
     EXPECT_EQ(result, c.chosen) << c.name;
     EXPECT_TRUE(hc.backend().keys.empty()) << c.name;
@@ -95,7 +107,7 @@ TEST(Chooser, NoItemsDrawsNothingAndReadsNoKey) {
   HeadlessConsole hc;
   hc.key(13);
   ScreenState before = hc.screen();
-  EXPECT_EQ(choose_item(runpick_style(), 0, item_name), std::nullopt);
+  EXPECT_EQ(choose_item(box_style(), 0, item_name), std::nullopt);
   EXPECT_EQ(std::memcmp(&before.cells, &hc.screen().cells, sizeof before.cells), 0);
   EXPECT_EQ(hc.backend().keys.size(), 1u);
 }
@@ -108,9 +120,9 @@ std::string box_row(char left, char fill, char right, const std::string& middle 
 TEST(Chooser, FrameShadowAndColours) {
   HeadlessConsole hc;
   hc.key(27);
-  choose_item(runpick_style(), 15, item_name);
+  choose_item(box_style(), 15, item_name);
   const std::string title =
-      std::string(22, '\xCD') + "   Program menu   " + std::string(21, '\xCD');
+      std::string(22, '\xCD') + "   Choose  one    " + std::string(21, '\xCD');
   EXPECT_EQ(hc.row_text(2).substr(4, 69), std::string(69, ' '));
   EXPECT_EQ(hc.row_text(3).substr(4, 69), box_row('\xC9', '\xCD', '\xBB', title));
   EXPECT_EQ(hc.row_text(19).substr(4, 69), box_row('\xC8', '\xCD', '\xBC'));
@@ -139,17 +151,15 @@ TEST(Chooser, FrameShadowAndColours) {
   EXPECT_EQ(hc.attr(1, 22), 0x07);
 }
 
-TEST(Chooser, OneItemBoxAndAreahopColours) {
+TEST(Chooser, OneItemBox) {
   HeadlessConsole hc;
   hc.key(27);
-  choose_item(areahop_style(), 1, item_name);
+  choose_item(box_style(), 1, item_name);
   EXPECT_EQ(hc.cell(8, 3).ch, 0xC9);
   EXPECT_EQ(hc.cell(8, 4).ch, 0xBA);
   EXPECT_EQ(hc.cell(8, 5).ch, 0xC8);
-  EXPECT_EQ(hc.row_text(3).substr(30, 18), " Choose file area ");
-  EXPECT_EQ(hc.attr(8, 3), 0x70);
-  EXPECT_EQ(hc.attr(10, 4), 0x30);  // highlight black on cyan
-  EXPECT_EQ(hc.attr(5, 6), 0x70);   // margin
+  EXPECT_EQ(hc.attr(10, 4), 0x0F);  // the one row, highlighted
+  EXPECT_EQ(hc.attr(5, 6), 0x30);   // margin
   EXPECT_EQ(hc.attr(74, 6), 0x00);
   EXPECT_EQ(hc.attr(7, 7), 0x00);
   EXPECT_EQ(hc.attr(7, 8), 0x07);
@@ -159,7 +169,7 @@ TEST(Chooser, TextsAreCutOrFilledTo60) {
   HeadlessConsole hc;
   hc.key(27);
   const std::string long_text = std::string(59, 'L') + "XYZ";
-  choose_item(runpick_style(), 2, [&](int k) { return k == 1 ? long_text : std::string("short"); });
+  choose_item(box_style(), 2, [&](int k) { return k == 1 ? long_text : std::string("short"); });
   EXPECT_EQ(hc.row_text(4).substr(9, 61), std::string(59, 'L') + "X\xBA");
   EXPECT_EQ(hc.row_text(5).substr(9, 61), "short" + std::string(55, ' ') + "\xBA");
   for (int c = 10; c <= 69; ++c) EXPECT_EQ(hc.attr(c, 4), 0x0F) << c;
@@ -168,7 +178,7 @@ TEST(Chooser, TextsAreCutOrFilledTo60) {
 TEST(Chooser, EnterRedrawsTheEmptyFrame) {
   HeadlessConsole hc;
   hc.keys("a\r");
-  EXPECT_EQ(choose_item(runpick_style(), 3, item_name), 2);
+  EXPECT_EQ(choose_item(box_style(), 3, item_name), 2);
   for (int r = 4; r <= 6; ++r) {
     EXPECT_EQ(hc.row_text(r).substr(8, 61), std::string(61, ' ')) << r;
     EXPECT_EQ(hc.attr(10, r), 0x3F) << r;  // no highlight left
@@ -180,12 +190,12 @@ TEST(Chooser, SpaceShowsTheDetailLineOnlyWithADetailText) {
     HeadlessConsole hc;
     hc.keys(" ");
     hc.key(27);
-    choose_item(runpick_style(), 3, item_name);
+    choose_item(box_style(), 3, item_name);
     EXPECT_EQ(hc.row_text(24), std::string(80, ' '));
     EXPECT_EQ(hc.attr(1, 24), 0x07);
   }
   HeadlessConsole hc;
-  ChooserStyle style = areahop_style();
+  ChooserStyle style = box_style();
   style.detail_text = [](int k) { return k == 2 ? "C:\\FILES\\TWO" : std::string(90, 'D'); };
   hc.keys("a ");
   hc.key(27);

@@ -1,7 +1,6 @@
 #include "command.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "dos_find.h"
 #include "dos_path.h"
 #include "file_ops.h"
+#include "signals.h"
 
 namespace dos {
 namespace {
@@ -200,45 +200,31 @@ void run_command(const std::string& program, const std::string& tail) {
   std::cerr.flush();
   std::fflush(nullptr);
 
-  // While the child runs, Ctrl-C and Ctrl-\ belong to it alone.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int, old_quit;
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // The child starts with the signal dispositions a program expects: SIGINT and
-    // SIGQUIT default unless our caller had them ignored (a background job), and
-    // the file-size and pipe signals that the DOS layer may ignore back to default.
-    if (old_int.sa_handler != SIG_IGN) ::signal(SIGINT, SIG_DFL);
-    if (old_quit.sa_handler != SIG_IGN) ::signal(SIGQUIT, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const std::string& file : candidates) ::execv(file.c_str(), argv.data());
-    ::_exit(127);  // cannot be started: nothing runs, nothing is said
-  }
-  if (pid > 0) {
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r == pid) {
-      if (WIFEXITED(status)) {
-        g_last_exit = WEXITSTATUS(status);
-      } else if (WIFSIGNALED(status)) {
-        g_last_exit = 128 + WTERMSIG(status);
+  {
+    // While the child runs, Ctrl-C and Ctrl-\ belong to it alone.
+    const signals::ChildHold hold;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // The child starts with the signal dispositions a program expects (see ChildHold).
+      hold.set_up_child();
+      for (const std::string& file : candidates) ::execv(file.c_str(), argv.data());
+      ::_exit(127);  // cannot be started: nothing runs, nothing is said
+    }
+    if (pid > 0) {
+      int status = 0;
+      pid_t r;
+      do {
+        r = ::waitpid(pid, &status, 0);
+      } while (r < 0 && errno == EINTR);
+      if (r == pid) {
+        if (WIFEXITED(status)) {
+          g_last_exit = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+          g_last_exit = 128 + WTERMSIG(status);
+        }
       }
     }
   }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
   if (!temp_script.empty()) ::unlink(temp_script.c_str());
   if (g_after_child != nullptr) g_after_child();
 }

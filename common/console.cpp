@@ -6,6 +6,8 @@
 #include "command.h"
 #include "dos_error.h"
 #include "dos_file.h"
+#include "scan_codes.h"
+#include "signals.h"
 #include "terminal_console.h"
 
 namespace dos {
@@ -78,19 +80,19 @@ void Console::scroll_up() {
 
 void Console::put_char(std::uint8_t ch) {
   switch (ch) {
-    case 13:
+    case key::kEnter:  // CR
       screen_.cursor_column = 1;
       return;
-    case 10:
+    case key::kLineFeed:
       if (screen_.cursor_row == kScreenRows)
         scroll_up();
       else
         ++screen_.cursor_row;
       return;
-    case 8:
+    case key::kBackspace:
       if (screen_.cursor_column > 1) --screen_.cursor_column;
       return;
-    case 7:
+    case key::kBell:
       backend_->beep();
       return;
     default:
@@ -175,22 +177,22 @@ std::string Console::read_line() {
     // which this same loop takes like a typed code.
     int key = read_key();
     switch (key) {
-      case 13:
+      case key::kEnter:
         write_text("\r\n");
         previous_line_ = line;
         return line;
-      case 8:
-      case 19:
+      case key::kBackspace:
+      case key::kCtrlS:
         if (!line.empty()) rub_out();
         break;
-      case 27:
-      case 1:
+      case key::kEsc:
+      case key::kCtrlA:
         while (!line.empty()) rub_out();
         break;
-      case 4:
+      case key::kCtrlD:
         recall_one();
         break;
-      case 6:
+      case key::kCtrlF:
         while (recall_one()) {
         }
         break;
@@ -272,6 +274,8 @@ void shutdown_console() {
 
 void set_hangup_handler(void (*handler)(int signal)) {
   g_hangup_handler = handler;
+  // With a handler, an end request waits for the key wait, which calls it.
+  signals::defer_end_requests(handler != nullptr);
 }
 
 HangupHandler hangup_handler() {

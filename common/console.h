@@ -3,10 +3,10 @@
 // speaker and the millisecond timer.
 //
 // The screen logic lives here once; a ConsoleBackend shows it and supplies keys: the
-// terminal (terminal_console.h) or the in-memory screen of the tests
-// (headless_console.h). Programs call the free functions below, which act on the
-// active console; the terminal console is started on first use, so a run that never
-// touches the console never sets the terminal up.
+// terminal (terminal_console.h), plain lines (line_console.h), or the tests' in-memory
+// screen, which lives in a library of the tests alone. Programs call the free
+// functions below, which act on the active console; the terminal console is started on
+// first use, so a run that never touches the console never sets the terminal up.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,13 @@ class ConsoleBackend {
   // and taken back afterwards.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // For a child whose output is to stand alone, while the console is suspended: the
+  // terminal's normal screen, where the child writes, is cleared in the colours of the
+  // DOS attribute `attr`, and those colours stay set for the child's output.
+  // plain_normal_screen(), once the child has ended, gives that screen its plain
+  // attributes back.
+  virtual void clear_normal_screen(std::uint8_t attr) = 0;
+  virtual void plain_normal_screen() = 0;
 };
 
 class Console {

@@ -262,20 +262,5 @@ TEST_F(ConsoleTest, DelayIsVirtualAndSoundsAreRecorded) {
   EXPECT_EQ(hc.screen().cursor_start, 0);
 }
 
-TEST(ConsoleSeam, HeadlessConsoleIsActiveOnlyWhileItLives) {
-  EXPECT_FALSE(console_active());
-  {
-    HeadlessConsole hc;
-    EXPECT_TRUE(console_active());
-    EXPECT_EQ(&console(), &hc.console());
-    {
-      HeadlessConsole inner;
-      EXPECT_EQ(&console(), &inner.console());
-    }
-    EXPECT_EQ(&console(), &hc.console());  // the outer one is back
-  }
-  EXPECT_FALSE(console_active());
-}
-
 }  // namespace
 }  // namespace dos

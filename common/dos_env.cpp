@@ -12,10 +12,14 @@
 namespace dos {
 namespace {
 
-std::vector<std::string> g_params;
-std::string g_program_path;
-std::string g_argv0;
-bool g_program_path_known = false;
+// The command line as init_params or set_params gave it.
+struct CommandLine {
+  std::vector<std::string> params;
+  std::string program_path;
+  std::string argv0;
+  bool program_path_known = false;
+};
+CommandLine command_line;
 
 std::string own_executable(const char* argv0) {
   char buf[PATH_MAX];
@@ -34,33 +38,34 @@ std::string own_executable(const char* argv0) {
 
 void init_params(int argc, char** argv) {
   ignore_file_size_signal();
-  g_params.clear();
-  for (int i = 1; i < argc; ++i) g_params.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  command_line.params.clear();
+  for (int i = 1; i < argc; ++i)
+    command_line.params.emplace_back(argv[i] != nullptr ? argv[i] : "");
   // The own path is looked up when it is first asked for: most runs never do.
-  g_argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  g_program_path_known = false;
+  command_line.argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  command_line.program_path_known = false;
 }
 
 void set_params(const std::vector<std::string>& params, const std::string& program_path) {
-  g_params = params;
-  g_program_path = program_path;
-  g_program_path_known = true;
+  command_line.params = params;
+  command_line.program_path = program_path;
+  command_line.program_path_known = true;
 }
 
 int param_count() {
-  return static_cast<int>(g_params.size());
+  return static_cast<int>(command_line.params.size());
 }
 
 std::string param_str(int index) {
   if (index == 0) {
-    if (!g_program_path_known) {
-      g_program_path = own_executable(g_argv0.c_str());
-      g_program_path_known = true;
+    if (!command_line.program_path_known) {
+      command_line.program_path = own_executable(command_line.argv0.c_str());
+      command_line.program_path_known = true;
     }
-    return g_program_path;
+    return command_line.program_path;
   }
   if (index < 0 || index > param_count()) return "";
-  return g_params[static_cast<std::size_t>(index - 1)];
+  return command_line.params[static_cast<std::size_t>(index - 1)];
 }
 
 std::string get_env(const std::string& name) {

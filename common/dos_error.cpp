@@ -12,21 +12,25 @@
 namespace dos {
 namespace {
 
-int g_tested_depth = 0;
-int g_recorded = 0;
-void (*g_cleanup)() = nullptr;
-// Set when the fatal report has run the hook, so that run_main's end steps do not run
-// it a second time for the same way out.
-bool g_fatal_cleanup_ran = false;
+// The error handling's state (constant-initialised: nothing runs before main).
+struct ErrorState {
+  int tested_depth = 0;  // TestedIo scopes open
+  int recorded = 0;      // the first error recorded in them, until io_result reads it
+  void (*cleanup)() = nullptr;
+  // Set when the fatal report has run the hook, so that run_main's end steps do not run
+  // it a second time for the same way out.
+  bool fatal_cleanup_ran = false;
+};
+constinit ErrorState errors;
 
 void run_cleanup() {
-  if (g_cleanup != nullptr) g_cleanup();
+  if (errors.cleanup != nullptr) errors.cleanup();
 }
 
 // The end steps of run_main: the hook, unless the fatal report already ran it.
 void finish_run() {
-  if (!g_fatal_cleanup_ran) run_cleanup();
-  g_fatal_cleanup_ran = false;
+  if (!errors.fatal_cleanup_ran) run_cleanup();
+  errors.fatal_cleanup_ran = false;
 }
 
 void flush_standard_output() {
@@ -48,7 +52,7 @@ void fatal_error(int code, const std::string& place) {
   // The terminal comes back first so the report lands on a readable screen; what the
   // program already wrote to standard output goes out before the report.
   run_cleanup();
-  g_fatal_cleanup_ran = true;
+  errors.fatal_cleanup_ran = true;
   flush_standard_output();
   std::cerr.flush();
   std::fflush(stderr);
@@ -94,38 +98,38 @@ int dos_code_from_errno(int err, int fallback) {
 }
 
 TestedIo::TestedIo() {
-  ++g_tested_depth;
+  ++errors.tested_depth;
 }
 TestedIo::~TestedIo() {
-  --g_tested_depth;
+  --errors.tested_depth;
 }
 
 int io_result() {
-  int code = g_recorded;
-  g_recorded = 0;
+  int code = errors.recorded;
+  errors.recorded = 0;
   return code;
 }
 
 bool io_error_pending() {
-  return g_recorded != 0;
+  return errors.recorded != 0;
 }
 
 void report_io_error(int code, const std::string& place) {
   if (code == 0) return;
-  if (g_tested_depth > 0) {
-    if (g_recorded == 0) g_recorded = code;
+  if (errors.tested_depth > 0) {
+    if (errors.recorded == 0) errors.recorded = code;
     return;
   }
   fatal_error(code, place);
 }
 
 void set_fatal_cleanup(void (*cleanup)()) {
-  g_cleanup = cleanup;
+  errors.cleanup = cleanup;
 }
 
 int run_main(int (*body)()) {
   ignore_file_size_signal();
-  g_fatal_cleanup_ran = false;
+  errors.fatal_cleanup_ran = false;
   int code = 0;
   try {
     code = body();

@@ -15,23 +15,27 @@
 namespace dos {
 namespace {
 
-// The drive selected by change_dir; none until a program selects one, and paths
-// without a drive are host paths then.
-std::optional<char> g_drive;
-// The remembered current directory (a host path) of each drive that is not the
-// current one; the current drive's directory is the process's working directory.
-std::map<char, std::string> g_drive_dir;
-int g_sticky_error = 0;
+// The drive state, built on first use. Every change of directory the programs make
+// goes through this module and asks for the state first, so the start directory is
+// the one the program started in.
+struct DriveState {
+  // The working directory the program started in. A drive mapped to a relative host
+  // directory (DOS_DRIVE_E=bbs) is taken from there, wherever the program has moved
+  // since: otherwise the drive's root would move with every change of directory.
+  std::string start_dir = current_host_dir();
+  // The drive selected by change_dir; none until a program selects one, and paths
+  // without a drive are host paths then.
+  std::optional<char> drive;
+  // The remembered current directory (a host path) of each drive that is not the
+  // current one; the current drive's directory is the process's working directory.
+  std::map<char, std::string> drive_dir;
+  int sticky_error = kOk;
+};
 
-// The working directory the program started in. A drive mapped to a relative host
-// directory (DOS_DRIVE_E=bbs) is taken from there, wherever the program has moved
-// since: otherwise the drive's root would move with every change of directory.
-const std::string& start_dir() {
-  static const std::string dir = current_host_dir();
-  return dir;
+DriveState& drive_state() {
+  static DriveState state;
+  return state;
 }
-// Taken before main runs, so that no change of directory can come first.
-[[maybe_unused]] const bool g_start_dir_taken = !start_dir().empty();
 
 bool same_name_ignoring_case(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
@@ -118,9 +122,10 @@ std::string resolve_ignoring_case(const std::string& path) {
 }
 
 std::string drive_directory(char letter, const std::string& root) {
-  if (g_drive && *g_drive == letter) return current_host_dir();
-  auto it = g_drive_dir.find(letter);
-  return it != g_drive_dir.end() ? it->second : root;
+  const DriveState& drives = drive_state();
+  if (drives.drive && *drives.drive == letter) return current_host_dir();
+  auto it = drives.drive_dir.find(letter);
+  return it != drives.drive_dir.end() ? it->second : root;
 }
 
 int chdir_host(const std::string& host) {
@@ -130,18 +135,19 @@ int chdir_host(const std::string& host) {
 }
 
 int select_drive(char letter) {
+  DriveState& drives = drive_state();
   std::optional<std::string> root = drive_root(letter);
   if (!root) return kInvalidDrive;
-  if (g_drive && *g_drive == letter) return kOk;
+  if (drives.drive && *drives.drive == letter) return kOk;
   std::string here = current_host_dir();
   std::string target = drive_directory(letter, *root);
   if (::chdir(target.c_str()) != 0) {
     // The remembered directory may have gone; the drive's root is the way back in.
     if (target == *root || ::chdir(root->c_str()) != 0) return kInvalidDrive;
   }
-  if (g_drive) g_drive_dir[*g_drive] = here;
-  g_drive_dir.erase(letter);
-  g_drive = letter;
+  if (drives.drive) drives.drive_dir[*drives.drive] = here;
+  drives.drive_dir.erase(letter);
+  drives.drive = letter;
   return kOk;
 }
 
@@ -182,7 +188,7 @@ std::optional<std::string> drive_root(char letter) {
   if (value == nullptr || *value == '\0') return std::nullopt;
   std::string root(value);
   if (root[0] != '/') {
-    root = join(start_dir(), root);
+    root = join(drive_state().start_dir, root);
     if (char* real = ::realpath(root.c_str(), nullptr)) {
       root = real;
       std::free(real);
@@ -214,6 +220,7 @@ int not_found_code(const std::string& host_path) {
 }
 
 int change_dir(const std::string& path) {
+  DriveState& drives = drive_state();  // before the first change of directory
   int err = kOk;
   std::string s = backslashes_to_slashes(path);
   if (has_drive(s)) {
@@ -227,18 +234,20 @@ int change_dir(const std::string& path) {
   } else {
     err = chdir_host(to_host_path(s).path);
   }
-  if (err != kOk && g_sticky_error == kOk) g_sticky_error = err;
-  return g_sticky_error;
+  if (err != kOk && drives.sticky_error == kOk) drives.sticky_error = err;
+  return drives.sticky_error;
 }
 
 int change_dir_error() {
-  int err = g_sticky_error;
-  g_sticky_error = kOk;
+  DriveState& drives = drive_state();
+  int err = drives.sticky_error;
+  drives.sticky_error = kOk;
   return err;
 }
 
 char current_drive() {
-  return g_drive ? *g_drive : 'C';
+  const DriveState& drives = drive_state();
+  return drives.drive ? *drives.drive : 'C';
 }
 
 std::string current_host_dir() {
@@ -250,9 +259,7 @@ std::string current_host_dir() {
 }
 
 void reset_drive_state() {
-  g_drive.reset();
-  g_drive_dir.clear();
-  g_sticky_error = kOk;
+  drive_state() = DriveState{};
 }
 
 }  // namespace dos

@@ -50,8 +50,13 @@ int change_dir_error();
 char current_drive();
 std::string current_host_dir();
 
-// For tests: forget the drive state (current drive, per-drive directories and the
-// sticky change_dir error). The process's working directory is left as it is.
+// The drive state (current drive, per-drive directories, the sticky change_dir error
+// and the directory a relative drive root is taken from) is built on first use, from
+// the directory the program is in then: the programs make every change of directory
+// through change_dir, which asks for the state first.
+//
+// For tests: the drive state as it is at the start of a program run in the current
+// directory. The process's working directory is left as it is.
 void reset_drive_state();
 
 }  // namespace dos

@@ -149,8 +149,9 @@ TEST_F(DrivePathTest, ChangeDirErrorIsStickyUntilRead) {
 }
 
 TEST(RelativeDriveTest, ARelativeDriveRootStaysWhereTheProgramStarted) {
-  // Each test runs in the directory the process started in; the drive's root is taken
-  // from there and must not move with the changes of directory that follow.
+  // The drive state starts here, as a program's does where it is started; the drive's
+  // root is taken from there and must not move with the changes of directory that follow.
+  reset_drive_state();
   const std::filesystem::path start = std::filesystem::current_path();
   testing::ScopedTempDir dir;
   ::mkdir("bbs", 0777);
@@ -159,7 +160,6 @@ TEST(RelativeDriveTest, ARelativeDriveRootStaysWhereTheProgramStarted) {
   const std::string root = std::filesystem::relative(dir.path() + "/bbs", start).string();
   ASSERT_NE(root[0], '/');
   setenv("DOS_DRIVE_R", root.c_str(), 1);
-  reset_drive_state();
   EXPECT_EQ(to_host_path("R:\\FILES").path, dir.path() + "/bbs/FILES");
   EXPECT_EQ(change_dir("R:"), 0);
   EXPECT_EQ(current_host_dir(), dir.path() + "/bbs");

@@ -60,13 +60,36 @@ bool write_all(int fd, std::string_view text) {
   return write_all(fd, text.data(), text.size());
 }
 
+bool pwrite_all(int fd, const char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
 bool is_read_only(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
 bool is_read_only_path(const std::string& host_path) {
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(host_path.c_str(), &st) != 0) return false;
+  return is_read_only_path(host_path, st);
+}
+
+bool is_read_only_path(const std::string& host_path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
   return is_read_only(st) || ::access(host_path.c_str(), W_OK) != 0;
 }
 
@@ -201,7 +224,7 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
       return ReplaceResult{};
     }
     case OutputKind::kFile:
-      if (is_read_only(old) || ::access(host_target.c_str(), W_OK) != 0) {
+      if (is_read_only_path(host_target, old)) {
         return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
       }
       break;

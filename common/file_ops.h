@@ -6,7 +6,8 @@
 // Outputs are made in one of two ways: replaced anew (a fresh temporary beside the
 // name, flushed and renamed over it, so a link at the name is replaced and its target
 // never touched) or created exclusively (only where the name is free, never through a
-// link). The editor's in-place save builds on the same pieces (safe_replace.h).
+// link). A program's in-place save of the file it edits builds on the same pieces
+// (safe_replace.h).
 // Results carry DOS codes (dos_error.h); nothing here reports or ends the program.
 #pragma once
 
@@ -24,6 +25,8 @@ namespace dos {
 // errno set on a failure (ENOSPC for a write that takes nothing). Async-signal-safe.
 bool write_all(int fd, const char* data, std::size_t size);
 bool write_all(int fd, std::string_view text);
+// The same at offset `at` of the file (pwrite), leaving the file offset alone.
+bool pwrite_all(int fd, const char* data, std::size_t size, off_t at);
 
 // DOS's read-only attribute on Linux: a file without any write permission bit. It
 // holds for root too: a file the user made read-only is not replaced behind their back.
@@ -31,6 +34,8 @@ bool is_read_only(const struct stat& st);
 // The same for a host path (false when it does not exist or is no ordinary file), or
 // a file this user may not write.
 bool is_read_only_path(const std::string& host_path);
+// The same for a file already looked at: `st` is what stat gave for `host_path`.
+bool is_read_only_path(const std::string& host_path, const struct stat& st);
 
 // Letters a-z to A-Z; every other byte unchanged.
 char ascii_upper(char c);

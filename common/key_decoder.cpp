@@ -14,7 +14,7 @@ namespace dos {
 
 namespace {
 
-constexpr int kEsc = 27;
+using key::kEsc;
 
 int ext(int scan) {
   return kExtendedKey + scan;
@@ -127,16 +127,16 @@ int sequence_key(const std::string& seq) {
 
 int alt_scan_code(std::uint8_t ch) {
   static const char* const kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static const int kFirst[] = {16, 30, 44};
+  static const int kFirst[] = {kAltQ, kAltA, kAltZ};
   if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
   for (int r = 0; r < 3; ++r) {
     const char* p = std::strchr(kRows[r], ch);
     if (ch != 0 && p != nullptr) return kFirst[r] + static_cast<int>(p - kRows[r]);
   }
-  if (ch >= '1' && ch <= '9') return 120 + (ch - '1');
-  if (ch == '0') return 129;
-  if (ch == '-') return 130;
-  if (ch == '=') return 131;
+  if (ch >= '1' && ch <= '9') return kAlt1 + (ch - '1');
+  if (ch == '0') return kAlt0;
+  if (ch == '-') return kAltMinus;
+  if (ch == '=') return kAltEquals;
   return 0;
 }
 
@@ -150,8 +150,8 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<int>& out) {
   if (held_.empty()) {
     if (byte == kEsc) {
       held_.push_back(static_cast<char>(byte));
-    } else if (byte == 127 || byte == 8) {
-      out.push_back(8);  // Backspace, as DEL or as ^H
+    } else if (byte == key::kDelete || byte == key::kBackspace) {
+      out.push_back(key::kBackspace);  // Backspace, as DEL or as ^H
     } else if (byte != 0) {
       out.push_back(byte);
     }
@@ -252,9 +252,9 @@ int key_from_curses(int curses_key) {
     case KEY_SDC:
       return ext(kDel);
     case KEY_BACKSPACE:
-      return 8;
+      return key::kBackspace;
     case KEY_ENTER:
-      return 13;
+      return key::kEnter;
     default:
       return -1;
   }

@@ -8,7 +8,7 @@
 namespace dos {
 namespace {
 
-constexpr int X(int scan) {
+constexpr int ext(int scan) {
   return kExtendedKey + scan;
 }
 
@@ -27,36 +27,36 @@ TEST(KeyDecoder, SequencesTable) {
       {"Enter", "\r", {13}},
       {"lone Esc", "\x1b", {27}},
       {"Esc Esc", "\x1b\x1b", {27, 27}},
-      {"Alt-X", "\x1bx", {X(45)}},
-      {"Alt-x upper", "\x1bX", {X(45)}},
+      {"Alt-X", "\x1bx", {ext(45)}},
+      {"Alt-x upper", "\x1bX", {ext(45)}},
       {"Alt-Q Alt-M Alt-A",
        "\x1bq\x1bm\x1b"
        "a",
-       {X(16), X(50), X(30)}},
+       {ext(16), ext(50), ext(30)}},
       {"Alt-1 Alt-0 Alt-= ",
        "\x1b"
        "1\x1b"
        "0\x1b=",
-       {X(120), X(129), X(131)}},
-      {"Alt-O alone", "\x1bO", {X(24)}},
+       {ext(120), ext(129), ext(131)}},
+      {"Alt-O alone", "\x1bO", {ext(24)}},
       {"Esc then a key without Alt code", "\x1b;", {27, ';'}},
-      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
-      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {X(72), X(80), X(77), X(75)}},
-      {"Home End xterm", "\x1b[H\x1b[F", {X(71), X(79)}},
-      {"Home End SS3", "\x1bOH\x1bOF", {X(71), X(79)}},
-      {"Home End vt", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {X(71), X(79), X(71), X(79)}},
-      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
-      {"Ctrl-PgUp Ctrl-PgDn", "\x1b[5;5~\x1b[6;5~", {X(132), X(118)}},
-      {"Shift-PgUp is PgUp", "\x1b[5;2~", {X(73)}},
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(72), ext(80), ext(77), ext(75)}},
+      {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {ext(72), ext(80), ext(77), ext(75)}},
+      {"Home End xterm", "\x1b[H\x1b[F", {ext(71), ext(79)}},
+      {"Home End SS3", "\x1bOH\x1bOF", {ext(71), ext(79)}},
+      {"Home End vt", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {ext(71), ext(79), ext(71), ext(79)}},
+      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(82), ext(83), ext(73), ext(81)}},
+      {"Ctrl-PgUp Ctrl-PgDn", "\x1b[5;5~\x1b[6;5~", {ext(132), ext(118)}},
+      {"Shift-PgUp is PgUp", "\x1b[5;2~", {ext(73)}},
       {"Ctrl-arrows Ctrl-Home/End",
        "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
-       {X(115), X(116), X(119), X(117)}},
-      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
-      {"F1-F4 vt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {X(59), X(60), X(61), X(62)}},
+       {ext(115), ext(116), ext(119), ext(117)}},
+      {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
+      {"F1-F4 vt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {ext(59), ext(60), ext(61), ext(62)}},
       {"F5-F10",
        "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-       {X(63), X(64), X(65), X(66), X(67), X(68)}},
-      {"Linux console F1 F5", "\x1b[[A\x1b[[E", {X(59), X(63)}},
+       {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68)}},
+      {"Linux console F1 F5", "\x1b[[A\x1b[[E", {ext(59), ext(63)}},
       {"unknown sequence dropped, text goes on", "\x1b[99~z\x1b[?1;2cy", {'z', 'y'}},
       {"CP437 byte passes", "\x82", {0x82}},
   };
@@ -73,23 +73,23 @@ TEST(KeyDecoder, HoldsEscUntilItsWaitEnds) {
   decoder.feed('5', out);
   EXPECT_TRUE(out.empty());
   decoder.feed('~', out);
-  EXPECT_EQ(out, std::vector<int>{X(73)});
+  EXPECT_EQ(out, std::vector<int>{ext(73)});
   EXPECT_FALSE(decoder.pending());
   decoder.feed(27, out);
   decoder.expire(out);
-  EXPECT_EQ(out, (std::vector<int>{X(73), 27}));
+  EXPECT_EQ(out, (std::vector<int>{ext(73), 27}));
 }
 
 TEST(KeyDecoder, CursesKeysTable) {
   // Shift with a cursor or page key (KEY_SR ... KEY_SDC) is that key, as in the byte table.
   const std::pair<int, int> cases[] = {
-      {KEY_UP, X(72)},        {KEY_DOWN, X(80)},   {KEY_LEFT, X(75)},  {KEY_RIGHT, X(77)},
-      {KEY_HOME, X(71)},      {KEY_END, X(79)},    {KEY_PPAGE, X(73)}, {KEY_NPAGE, X(81)},
-      {KEY_IC, X(82)},        {KEY_DC, X(83)},     {KEY_F(1), X(59)},  {KEY_F(2), X(60)},
-      {KEY_F(6), X(64)},      {KEY_F(10), X(68)},  {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
-      {KEY_F(11), -1},        {KEY_MOUSE, -1},     {KEY_SR, X(72)},    {KEY_SF, X(80)},
-      {KEY_SLEFT, X(75)},     {KEY_SRIGHT, X(77)}, {KEY_SHOME, X(71)}, {KEY_SEND, X(79)},
-      {KEY_SPREVIOUS, X(73)}, {KEY_SNEXT, X(81)},  {KEY_SIC, X(82)},   {KEY_SDC, X(83)},
+      {KEY_UP, ext(72)},        {KEY_DOWN, ext(80)},   {KEY_LEFT, ext(75)},  {KEY_RIGHT, ext(77)},
+      {KEY_HOME, ext(71)},      {KEY_END, ext(79)},    {KEY_PPAGE, ext(73)}, {KEY_NPAGE, ext(81)},
+      {KEY_IC, ext(82)},        {KEY_DC, ext(83)},     {KEY_F(1), ext(59)},  {KEY_F(2), ext(60)},
+      {KEY_F(6), ext(64)},      {KEY_F(10), ext(68)},  {KEY_BACKSPACE, 8},   {KEY_ENTER, 13},
+      {KEY_F(11), -1},          {KEY_MOUSE, -1},       {KEY_SR, ext(72)},    {KEY_SF, ext(80)},
+      {KEY_SLEFT, ext(75)},     {KEY_SRIGHT, ext(77)}, {KEY_SHOME, ext(71)}, {KEY_SEND, ext(79)},
+      {KEY_SPREVIOUS, ext(73)}, {KEY_SNEXT, ext(81)},  {KEY_SIC, ext(82)},   {KEY_SDC, ext(83)},
   };
   for (auto [curses_key, dos_key] : cases)
     EXPECT_EQ(key_from_curses(curses_key), dos_key) << curses_key;

@@ -73,6 +73,10 @@ class LineBackend : public ConsoleBackend {
     std::fflush(out_);
   }
   void resume() override {}
+  // Lines only, never a control sequence: what went out stays where it went (the
+  // scrollback, a pipe), and a child's output follows it.
+  void clear_normal_screen(std::uint8_t) override {}
+  void plain_normal_screen() override {}
 
  private:
   std::FILE* out_;

@@ -63,5 +63,20 @@ TEST(LineBackend, WritesTheLinesOnceAndNothingBeforeTheEnd) {
   std::fclose(out);
 }
 
+TEST(LineBackend, AChildsScreenGetsNoControlSequences) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  {
+    Console con(make_line_backend(out, false, -1));
+    con.write_line("the help");
+    con.suspend();
+    con.backend().clear_normal_screen(0x0F);
+    con.backend().plain_normal_screen();
+    EXPECT_EQ(contents(out), "the help\r\n");  // the lines stay as they went out
+  }
+  EXPECT_EQ(contents(out), "the help\r\n");
+  std::fclose(out);
+}
+
 }  // namespace
 }  // namespace dos

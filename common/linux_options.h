@@ -12,8 +12,8 @@
 namespace dos {
 
 struct LinuxOptions {
-  std::string program;  // "toplist"
-  std::string usage;    // "toplist [/?] [/T[s]] [@LIST]", for the error line
+  std::string program;  // the program's name, as it is started
+  std::string usage;    // its DOS usage line ("NAME [/?] FILE"), for the error line
   // The help text's lines, asked for only when --help is given.
   std::function<std::vector<std::string>()> help;
 };

@@ -35,12 +35,6 @@ std::string follow_links(std::string path) {
   return path;
 }
 
-// "read-only attribute" on Linux: no write permission, by the mode bits (which also
-// hold for root) or for this user.
-bool read_only(const std::string& path, const struct stat& st) {
-  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
 // A file system that cannot flush a file or a directory is no failure of ours.
 bool flushed(int fd) {
   if (::fsync(fd) == 0) return true;
@@ -91,24 +85,6 @@ int temp_beside(const std::string& target, std::string* path_out) {
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) *path_out = name.data();
   return fd;
-}
-
-bool pwrite_all(int fd, const char* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
 }
 
 // Copies the first `limit` bytes of `from` (all of it for -1) to the start of `to`;
@@ -296,7 +272,7 @@ ReplaceResult replace_file(const std::string& host_target, const std::function<b
     if (S_ISCHR(old.st_mode) && allow_in_place) return write_device(target, fill);
     // A FIFO or socket is refused at once, never waited on; a block device is no text.
     if (!S_ISREG(old.st_mode)) return ReplaceResult{kAccessDenied, "not an ordinary file"};
-    if (read_only(target, old)) return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
+    if (is_read_only_path(target, old)) return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
     // Another name shares the file: a new file in this name's place would part them.
     if (allow_in_place && old.st_nlink > 1) return in_place_from_fill(target, fill);
   }
@@ -360,7 +336,8 @@ ReplaceResult commit_replacement(const std::string& host_temp, const std::string
   struct stat old;
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return ReplaceResult{kAccessDenied, std::strerror(EISDIR)};
-  if (exists && read_only(target, old)) return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
+  if (exists && is_read_only_path(target, old))
+    return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
   struct stat temp_st;
   if (::stat(host_temp.c_str(), &temp_st) != 0) {
     int err = errno;

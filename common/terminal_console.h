@@ -4,8 +4,8 @@
 // terminal of 24 rows shows rows 2 to 25, a smaller one asks to be enlarged. Keys are
 // decoded to DOS codes (key_decoder.h), glyphs shown by code page 437 (cp437.h).
 // Ctrl-C is Ctrl-Break. SIGTERM, SIGHUP and crash signals restore the terminal before
-// the program ends (see set_hangup_handler in console.h for a program that wants to
-// save its work first).
+// the program ends (signals.h; see set_hangup_handler in console.h for a program that
+// wants to save its work first). The backend itself is in terminal_backend.h.
 #pragma once
 
 #include <memory>

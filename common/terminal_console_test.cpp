@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,8 +27,9 @@ class TerminalTest : public ::testing::Test {
     const char* term = std::getenv("TERM");
     saved_term_ = term != nullptr ? term : "";
     ::setenv("TERM", "xterm-256color", 1);
+    pty_name_ = name;  // the options keep a pointer: it outlives every backend made here
     TerminalOptions options;
-    options.device = name;
+    options.device = pty_name_.c_str();
     configure_terminal(options);
     console_ = std::make_unique<Console>(make_terminal_backend());
     console_->delay(0);
@@ -62,6 +64,7 @@ class TerminalTest : public ::testing::Test {
   }
 
   int master_ = -1, slave_ = -1;
+  std::string pty_name_;
   std::string saved_term_;
   std::unique_ptr<Console> console_;
 };
@@ -112,6 +115,69 @@ TEST_F(TerminalTest, ColoursAndCursorStyle) {
   EXPECT_NE(at_exit.find("\033[2 q", left), std::string::npos) << "cursor style reset";
   EXPECT_NE(at_exit.find("\033[?25h"), std::string::npos) << "cursor shown";
   EXPECT_EQ(at_exit.find("\033[2J"), std::string::npos) << "nothing cleared";
+}
+
+// Standard output put on `fd` for the life of the object, as a child's output would go.
+class StdoutOn {
+ public:
+  explicit StdoutOn(int fd) : saved_(::dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    ::dup2(fd, STDOUT_FILENO);
+  }
+  ~StdoutOn() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST_F(TerminalTest, TheNormalScreenIsClearedForAChildInTheColoursAsked) {
+  struct Case {
+    const char* term;
+    std::uint8_t attr;
+    std::string colours;  // after xterm's sgr0, before its clear
+  } cases[] = {
+      {"xterm-256color", 0x0F, "\033[97m\033[40m"},  // bright white on black
+      {"xterm-256color", 0x1E, "\033[93m\033[44m"},  // yellow on blue
+      {"xterm-256color", 0x07, "\033[37m\033[40m"},
+      {"xterm-256color", 0x8F, "\033[5m\033[97m\033[40m"},  // blinking
+      {"xterm", 0x0F, "\033[1m\033[37m\033[40m"},           // eight colours: bright is bold
+  };
+  for (const Case& c : cases) {
+    console_.reset();
+    ::setenv("TERM", c.term, 1);
+    console_ = std::make_unique<Console>(make_terminal_backend());
+    console_->write_text("menu");
+    console_->suspend();
+    drain();
+    {
+      StdoutOn on_pty(slave_);
+      console_->backend().clear_normal_screen(c.attr);
+      EXPECT_EQ(drain(), "\033(B\033[m" + c.colours + "\033[H\033[2J") << c.term << " " << +c.attr;
+      console_->backend().plain_normal_screen();
+      EXPECT_EQ(drain(), "\033(B\033[m") << c.term;
+    }
+  }
+}
+
+TEST_F(TerminalTest, NothingIsSentForAChildWhoseOutputIsNoTerminal) {
+  console_->suspend();
+  drain();
+  char name[] = "/tmp/bbs_child_out_XXXXXX";
+  const int file = ::mkstemp(name);
+  ASSERT_GE(file, 0);
+  {
+    StdoutOn on_file(file);
+    console_->backend().clear_normal_screen(0x0F);
+    console_->backend().plain_normal_screen();
+  }
+  EXPECT_EQ(drain(), "");  // the console's own terminal is left alone too
+  EXPECT_EQ(::lseek(file, 0, SEEK_END), 0);
+  ::close(file);
+  ::unlink(name);
 }
 
 TEST_F(TerminalTest, KeysArriveAsDosCodes) {

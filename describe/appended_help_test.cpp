@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "describe_test_support.h"
 #include "dos_env.h"
 #include "headless_console.h"
-#include "test_helpers.h"
 #include "test_support.h"
 
 namespace describe {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test_helpers.h"
+#include "describe_test_support.h"
 #include "test_support.h"
 
 namespace describe {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_case.h"
+#include "describe_test_support.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ char g_scratch[] = "/tmp/describe_fuzz_XXXXXX";
 // a crash it stays, with the last case in it.
 void remove_scratch() {
   if (::chdir(g_scratch) != 0) return;  // only ever empty our own directory
-  describe::fuzzing::clear_directory();
+  describe::testing::clear_directory();
   if (::chdir("/") == 0) ::rmdir(g_scratch);
 }
 
@@ -35,7 +35,7 @@ void prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare();
-  const std::string problem = describe::fuzzing::run_fuzz_case(data, size);
+  const std::string problem = describe::testing::run_fuzz_case(data, size);
   if (!problem.empty()) {
     std::fprintf(stdout, "describe fuzz: %s\n", problem.c_str());
     std::fflush(stdout);

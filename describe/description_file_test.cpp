@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "describe_test_support.h"
 #include "dos_file.h"
-#include "test_helpers.h"
 #include "test_support.h"
 
 namespace describe {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cdr_reader.h"
+#include "describe_test_support.h"
 #include "description_file.h"
 #include "dos_env.h"
 #include "dos_path.h"
 #include "headless_console.h"
 #include "module_readers.h"
-#include "test_helpers.h"
 #include "test_support.h"
 
 namespace describe {

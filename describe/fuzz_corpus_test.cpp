@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_case.h"
-#include "test_helpers.h"
+#include "describe_test_support.h"
 #include "test_support.h"
 
 namespace describe {
@@ -19,28 +18,28 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> seeds(fuzzing::Mode mode) {
+std::vector<std::string> seeds(testing::Mode mode) {
   std::string riff = "RIFF\x10\x20\x00\x00"s + "CDR3";
   riff.resize(42, 'r');
   std::string mz = "MZ\x20\x00\x01\x00"s;
   mz.resize(32, '\0');
   switch (mode) {
-    case fuzzing::kMod:
+    case testing::kMod:
       return {"Funky Beat" + std::string(10, '\0') + "M.K.", std::string(20, 'x')};
-    case fuzzing::kXm:
+    case testing::kXm:
       return {"Extended Module: " + "name"s + std::string(16, '\0') + "\x1a"};
-    case fuzzing::kS3m:
+    case testing::kS3m:
       return {"Song\0tail"s + std::string(19, '\0') + "\x1a\x10"};
-    case fuzzing::kCdr:
+    case testing::kCdr:
       return {riff + "one\0two\0"s, riff + "\0\0"s, "riff" + riff.substr(4) + "a\0b\0"s};
-    case fuzzing::kDispatch:
+    case testing::kDispatch:
       return {"song.mod\0"s + "Title" + std::string(15, '\0'),
               "A.CDR\0"s + riff + "x\0y\0"s,
               "t.xm\0"s + std::string(40, 'q'),
               "/?\0"s,
               "a.b.mod\0abc"s,
               "S.S3MX\0"s + "s3m"};
-    case fuzzing::kHelp: {
+    case testing::kHelp: {
       std::string self = testing::slurp("/proc/self/exe").substr(0, 4096);
       return {mz + "help\r\n", self + "tail",
               std::string("\x7f"
@@ -48,7 +47,7 @@ std::vector<std::string> seeds(fuzzing::Mode mode) {
                           7) +
                   std::string(120, '\0')};
     }
-    case fuzzing::kBanner:
+    case testing::kBanner:
       return {
           "Varnik DiZ Maker\0"
           "1997\0"
@@ -76,9 +75,9 @@ TEST(FuzzCorpus, GeneratedInputsMatchTheModel) {
 
   int runs = 0;
   std::vector<std::string> failures;
-  for (int mode = 0; mode < fuzzing::kModes; ++mode) {
-    const int per_mode = mode == fuzzing::kBanner ? 40 : 400;
-    const std::vector<std::string> base = seeds(static_cast<fuzzing::Mode>(mode));
+  for (int mode = 0; mode < testing::kModes; ++mode) {
+    const int per_mode = mode == testing::kBanner ? 40 : 400;
+    const std::vector<std::string> base = seeds(static_cast<testing::Mode>(mode));
     for (int k = 0; k < per_mode; ++k) {
       std::string input = base[below(base.size())];
       switch (below(4)) {
@@ -101,7 +100,7 @@ TEST(FuzzCorpus, GeneratedInputsMatchTheModel) {
       }
       std::string data = std::string(1, static_cast<char>(mode)) + input;
       const std::string problem =
-          fuzzing::run_fuzz_case(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+          testing::run_fuzz_case(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
       ++runs;
       if (!problem.empty() && failures.size() < 10) {
         failures.push_back("mode " + std::to_string(mode) + ": " + problem);

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "describe_test_support.h"
 #include "dispatch.h"
-#include "test_helpers.h"
 #include "test_support.h"
 
 namespace describe {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "describe_test_support.h"
 #include "dispatch.h"
 #include "dos_env.h"
 #include "headless_console.h"
-#include "test_helpers.h"
 #include "test_support.h"
 
 namespace describe {

@@ -48,7 +48,7 @@ void type_character(std::uint8_t c) {
   if (state.compose_mode) e = compose_character(c);
   state.scratch_text.assign(1, static_cast<char>(e));
 
-  line_record* line = state.current_line;
+  LineRecord* line = state.current_line;
   std::string text = line->str();
   while (static_cast<int>(text.size()) < state.cursor_column - 1 &&
          static_cast<int>(text.size()) < kLineCapacity) {
@@ -73,7 +73,7 @@ void type_character(std::uint8_t c) {
 }
 
 void delete_character() {
-  line_record* line = state.current_line;
+  LineRecord* line = state.current_line;
   if (state.cursor_column <= line->length) {
     std::string text = line->str();
     text.erase(static_cast<std::size_t>(state.cursor_column - 1), 1);
@@ -89,8 +89,8 @@ void delete_left() {
     delete_character();
     return;
   }
-  line_record* line = state.current_line;
-  line_record* p = line->prev;
+  LineRecord* line = state.current_line;
+  LineRecord* p = line->prev;
   if (p == nullptr) return;
   cursor_up();
   state.cursor_column = p->length + 1;
@@ -103,9 +103,9 @@ void delete_left() {
 }
 
 void split_line() {
-  line_record* n = nullptr;
+  LineRecord* n = nullptr;
   if (!new_line_record(n)) return;
-  line_record* line = state.current_line;
+  LineRecord* line = state.current_line;
   state.scratch_text = line->str();
   const std::size_t cut = static_cast<std::size_t>(state.cursor_column - 1);
   line->set(state.scratch_text.substr(0, cut));
@@ -121,7 +121,7 @@ void split_line() {
 }
 
 void delete_line() {
-  line_record* line = state.current_line;
+  LineRecord* line = state.current_line;
   if (line->prev == nullptr && line->next == nullptr) {
     line->set("");
     state.redraw_pending = true;

@@ -7,10 +7,12 @@
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 using testing::EditorTest;
 using testing::repeat;
 
-constexpr int X = 0x100;  // marks an extended key in a key list
+constexpr int kExt = 0x100;  // marks an extended key in a key list
 
 struct EditCase {
   const char* name;
@@ -30,8 +32,8 @@ class Editing : public EditorTest, public ::testing::WithParamInterface<EditCase
 TEST_P(Editing, GivesTheLinesAndCursor) {
   const EditCase& c = GetParam();
   for (int k : c.keys) {
-    if (k >= X) {
-      con.extended(k - X);
+    if (k >= kExt) {
+      con.extended(k - kExt);
     } else {
       con.key(k);
     }
@@ -45,7 +47,7 @@ TEST_P(Editing, GivesTheLinesAndCursor) {
 }
 
 std::vector<int> rights(int n, std::vector<int> then = {}) {
-  std::vector<int> keys(static_cast<std::size_t>(n), X + kRight);
+  std::vector<int> keys(static_cast<std::size_t>(n), kExt + kRight);
   keys.insert(keys.end(), then.begin(), then.end());
   return keys;
 }
@@ -63,24 +65,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {k79.substr(0, 4) + "X" + k79.substr(4, 74)},
                  6,
                  1},
-        EditCase{"OverwriteReplaces", "abc\r\n", {X + kIns, 'x'}, {"xbc"}, 2, 1},
-        EditCase{"OverwriteBehindEndAppends", "abc\r\n", {X + kIns, X + kEnd, 'y'}, {"abcy"}, 5, 1},
+        EditCase{"OverwriteReplaces", "abc\r\n", {kExt + kIns, 'x'}, {"xbc"}, 2, 1},
+        EditCase{"OverwriteBehindEndAppends",
+                 "abc\r\n",
+                 {kExt + kIns, kExt + kEnd, 'y'},
+                 {"abcy"},
+                 5,
+                 1},
         EditCase{"OverwriteComposed",
                  "abc\r\n",
-                 {X + kIns, X + kF6, 'a'},
+                 {kExt + kIns, kExt + kF6, 'a'},
                  {"\xe0"
                   "bc"},
                  2,
                  1},
-        EditCase{"DelRemovesUnderCursor", "abc\r\n", {X + kRight, X + kDel}, {"ac"}, 2, 1},
-        EditCase{
-            "DelBehindEndNothing", "abc\r\ndef\r\n", {X + kEnd, X + kDel}, {"abc", "def"}, 4, 1},
+        EditCase{"DelRemovesUnderCursor", "abc\r\n", {kExt + kRight, kExt + kDel}, {"ac"}, 2, 1},
+        EditCase{"DelBehindEndNothing",
+                 "abc\r\ndef\r\n",
+                 {kExt + kEnd, kExt + kDel},
+                 {"abc", "def"},
+                 4,
+                 1},
         EditCase{"BackspaceBehindEndOnlyMoves", "abc\r\n", rights(5, {8}), {"abc"}, 5, 1},
         EditCase{
-            "BackspaceJoins", "abc\r\ndef\r\nghi\r\n", {X + kDown, 8}, {"abcdef", "ghi"}, 4, 1},
+            "BackspaceJoins", "abc\r\ndef\r\nghi\r\n", {kExt + kDown, 8}, {"abcdef", "ghi"}, 4, 1},
         EditCase{"JoinBeyond79Cut",
                  repeat('a', 50) + "\r\n" + repeat('b', 50) + "\r\n",
-                 {X + kDown, 8},
+                 {kExt + kDown, 8},
                  {repeat('a', 50) + repeat('b', 29)},
                  51,
                  1},
@@ -88,13 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EnterAtColumn1", "abc\r\n", {13}, {"", "abc"}, 1, 2},
         EditCase{"EnterBehindEnd", "abc\r\n", rights(6, {13}), {"abc", ""}, 1, 2},
         EditCase{"EnterSplits", "abcdef\r\n", rights(2, {13}), {"ab", "cdef"}, 1, 2},
-        EditCase{"EnterInOverwrite", "abcdef\r\n", rights(2, {X + kIns, 13}), {"ab", "cdef"}, 1, 2},
+        EditCase{
+            "EnterInOverwrite", "abcdef\r\n", rights(2, {kExt + kIns, 13}), {"ab", "cdef"}, 1, 2},
         EditCase{"CtrlYOnlyLine", "abc\r\n", {25}, {""}, 1, 1},
-        EditCase{"CtrlYFirstLine", "a\r\nb\r\nc\r\n", {X + kEnd, 25}, {"b", "c"}, 2, 1},
-        EditCase{"CtrlYMiddleLine", "a\r\nb\r\nc\r\n", {X + kDown, 25}, {"a", "c"}, 1, 2},
+        EditCase{"CtrlYFirstLine", "a\r\nb\r\nc\r\n", {kExt + kEnd, 25}, {"b", "c"}, 2, 1},
+        EditCase{"CtrlYMiddleLine", "a\r\nb\r\nc\r\n", {kExt + kDown, 25}, {"a", "c"}, 1, 2},
         EditCase{"CtrlYLastLineMovesUp",
                  "a\r\nb\r\nc\r\n",
-                 {X + kDown, X + kDown, 25},
+                 {kExt + kDown, kExt + kDown, 25},
                  {"a", "b"},
                  1,
                  2},

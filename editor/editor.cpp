@@ -8,6 +8,7 @@
 #include "line_list.h"
 #include "message_box.h"
 #include "rescue.h"
+#include "scan_codes.h"
 #include "screen_view.h"
 
 namespace editor {
@@ -20,89 +21,83 @@ struct RescueScope {
   ~RescueScope() { disarm_rescue(); }
 };
 
+// One row of a key table: the key and the operation it names. `changes_text` marks the
+// operations that change the document (the rescue copy is written only after one).
+struct KeyBinding {
+  int key;
+  void (*operation)();
+  bool changes_text;
+};
+
+void request_quit() {
+  state.quit_requested = true;
+}
+void toggle_compose_mode() {
+  state.compose_mode = !state.compose_mode;
+}
+void toggle_insert_mode() {
+  state.insert_mode = !state.insert_mode;
+}
+void save_and_go_on() {
+  save_file();
+}
+
+// The two key tables, one row per key (key, operation, changes the text).
+// clang-format off
+constexpr KeyBinding kOrdinaryKeys[] = {  // character codes; every other code is typed
+    {dos::key::kBackspace, delete_left,         true},
+    {dos::key::kTab,       tab_right,           false},
+    {dos::key::kCtrlK,     insert_file,         false},
+    {dos::key::kEnter,     split_line,          true},
+    {dos::key::kCtrlY,     delete_line,         true},
+    {dos::key::kEsc,       request_quit,        false},
+};
+constexpr KeyBinding kExtendedKeys[] = {  // scan codes; every other one does nothing
+    {dos::scan::kAltX,     request_quit,        false},
+    {dos::scan::kF2,       save_and_go_on,      false},
+    {dos::scan::kF6,       toggle_compose_mode, false},
+    {dos::scan::kHome,     line_home,           false},
+    {dos::scan::kUp,       cursor_up,           false},
+    {dos::scan::kPgUp,     page_up,             false},
+    {dos::scan::kLeft,     cursor_left,         false},
+    {dos::scan::kRight,    cursor_right,        false},
+    {dos::scan::kEnd,      line_end,            false},
+    {dos::scan::kDown,     cursor_down,         false},
+    {dos::scan::kPgDn,     page_down,           false},
+    {dos::scan::kIns,      toggle_insert_mode,  false},
+    {dos::scan::kDel,      delete_character,    true},
+    {dos::scan::kCtrlPgDn, text_end,            false},
+    {dos::scan::kCtrlPgUp, text_start,          false},
+};
+// clang-format on
+
+// The row of `table` for `key`, or nullptr.
+template <std::size_t N>
+const KeyBinding* find_binding(const KeyBinding (&table)[N], int key) {
+  for (const KeyBinding& row : table) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+void carry_out(const KeyBinding& row) {
+  row.operation();
+  if (row.changes_text) state.modified = true;
+}
+
 }  // namespace
 
 void ordinary_key(int key) {
-  switch (key) {
-    case 8:
-      delete_left();
-      state.modified = true;
-      break;
-    case 9:
-      tab_right();
-      break;
-    case 11:
-      insert_file();
-      break;
-    case 13:
-      split_line();
-      state.modified = true;
-      break;
-    case 25:
-      delete_line();
-      state.modified = true;
-      break;
-    case 27:
-      state.quit_requested = true;
-      break;
-    default:
-      type_character(static_cast<std::uint8_t>(key));
-      state.modified = true;
-      break;
+  if (const KeyBinding* row = find_binding(kOrdinaryKeys, key)) {
+    carry_out(*row);
+    return;
   }
+  type_character(static_cast<std::uint8_t>(key));
+  state.modified = true;
 }
 
 void extended_key(int scan) {
-  switch (scan) {
-    case kAltX:
-      state.quit_requested = true;
-      break;
-    case kF2:
-      save_file();
-      break;
-    case kF6:
-      state.compose_mode = !state.compose_mode;
-      break;
-    case kHome:
-      line_home();
-      break;
-    case kUp:
-      cursor_up();
-      break;
-    case kPgUp:
-      page_up();
-      break;
-    case kLeft:
-      cursor_left();
-      break;
-    case kRight:
-      cursor_right();
-      break;
-    case kEnd:
-      line_end();
-      break;
-    case kDown:
-      cursor_down();
-      break;
-    case kPgDn:
-      page_down();
-      break;
-    case kIns:
-      state.insert_mode = !state.insert_mode;
-      break;
-    case kDel:
-      delete_character();
-      state.modified = true;
-      break;
-    case kCtrlPgDn:
-      text_end();
-      break;
-    case kCtrlPgUp:
-      text_start();
-      break;
-    default:
-      break;
-  }
+  if (const KeyBinding* row = find_binding(kExtendedKeys, scan)) carry_out(*row);
 }
 
 void key_loop_pass() {
@@ -118,7 +113,7 @@ void key_loop_pass() {
   dos::text_background(1);
   dos::text_colour(14);
   dos::set_cursor_shape(32, 7);
-  if (key != 0) {
+  if (key != dos::key::kExtendedPrefix) {
     ordinary_key(key);
   } else {
     extended_key(read_key_waiting());

@@ -4,12 +4,7 @@
 
 #include <string>
 
-#include "scan_codes.h"
-
 namespace editor {
-
-// The extended keys by name (kUp, kF2, kAltX, ...).
-using namespace dos::scan;
 
 // The program: one parameter edits that file; otherwise the "Editor" message box.
 int editor_main();
@@ -22,9 +17,10 @@ void edit_file(const std::string& name);
 void start_editing(const std::string& name);
 void run_editing();
 
-// Carries out one ordinary key (1..255).
+// Carries out one ordinary key (1..255) by the table of ordinary keys (dos::key names
+// the codes).
 void ordinary_key(int key);
-// Carries out one extended key by its scan code.
+// Carries out one extended key by the table of extended keys (dos::scan names the codes).
 void extended_key(int scan);
 
 // One pass of the key loop: pending drawing, the cursor, one key carried out.

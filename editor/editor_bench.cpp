@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "headless_console.h"
 #include "line_list.h"
+#include "scan_codes.h"
 #include "screen_view.h"
 
 namespace {
@@ -47,7 +48,7 @@ void BM_TypeCharacterOnFullScreen(benchmark::State& st) {
     con.key('x');
     editor::key_loop_pass();
     full_redraws += editor::state.redraw_line_only ? 0 : 1;
-    con.key(8);
+    con.key(dos::key::kBackspace);
     editor::key_loop_pass();
   }
   st.SetItemsProcessed(st.iterations() * 2);

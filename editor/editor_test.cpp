@@ -11,10 +11,12 @@
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 using testing::EditorTest;
 using testing::repeat;
 
-constexpr int X = 0x100;  // marks an extended key in a key list
+constexpr int kExt = 0x100;  // marks an extended key in a key list
 
 struct DispatchCase {
   const char* name;
@@ -33,8 +35,8 @@ class KeyDispatch : public EditorTest, public ::testing::WithParamInterface<Disp
 TEST_P(KeyDispatch, CarriesOutTheKeysAction) {
   const DispatchCase& c = GetParam();
   for (int k : c.keys) {
-    if (k >= X) {
-      con.extended(k - X);
+    if (k >= kExt) {
+      con.extended(k - kExt);
     } else {
       con.key(k);
     }
@@ -51,7 +53,7 @@ const std::vector<std::string> kUnchanged = {"hello", "world"};
 INSTANTIATE_TEST_SUITE_P(
     BothTables, KeyDispatch,
     ::testing::Values(
-        DispatchCase{"Backspace", {X + kRight, X + kRight, 8}, {"hllo", "world"}, 2, 1},
+        DispatchCase{"Backspace", {kExt + kRight, kExt + kRight, 8}, {"hllo", "world"}, 2, 1},
         DispatchCase{"Tab", {9}, kUnchanged, 8, 1},
         DispatchCase{"CtrlKOtherKey", {11, 'x'}, kUnchanged, 1, 1},
         DispatchCase{"Enter", {13}, {"", "hello", "world"}, 1, 2},
@@ -59,23 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"PrintableTyped", {'x'}, {"xhello", "world"}, 2, 1},
         DispatchCase{"CtrlATyped", {1}, {"\x01hello", "world"}, 2, 1},
         DispatchCase{"HighCodeTyped", {255}, {"\xffhello", "world"}, 2, 1},
-        DispatchCase{"F6ThenComposed", {X + kF6, 'a'}, {"\xe0hello", "world"}, 2, 1},
-        DispatchCase{"F6Twice", {X + kF6, X + kF6, 'a'}, {"ahello", "world"}, 2, 1},
-        DispatchCase{"Home", {X + kEnd, X + kHome}, kUnchanged, 1, 1},
-        DispatchCase{"Up", {X + kDown, X + kUp}, kUnchanged, 1, 1},
-        DispatchCase{"PgUp", {X + kDown, X + kPgUp}, kUnchanged, 1, 1},
-        DispatchCase{"Left", {X + kRight, X + kRight, X + kLeft}, kUnchanged, 2, 1},
-        DispatchCase{"Right", {X + kRight}, kUnchanged, 2, 1},
-        DispatchCase{"End", {X + kEnd}, kUnchanged, 6, 1},
-        DispatchCase{"Down", {X + kDown}, kUnchanged, 1, 2},
-        DispatchCase{"PgDn", {X + kPgDn}, kUnchanged, 1, 2},
-        DispatchCase{"InsOverwrites", {X + kIns, 'x'}, {"xello", "world"}, 2, 1},
-        DispatchCase{"Del", {X + kDel}, {"ello", "world"}, 1, 1},
-        DispatchCase{"CtrlPgDn", {X + kCtrlPgDn}, kUnchanged, 6, 2},
-        DispatchCase{"CtrlPgUp", {X + kCtrlPgDn, X + kCtrlPgUp}, kUnchanged, 1, 1},
-        DispatchCase{"F9", {X + 67}, kUnchanged, 1, 1},
-        DispatchCase{"F10", {X + 68}, kUnchanged, 1, 1},
-        DispatchCase{"UnknownScan", {X + 1, X + 200}, kUnchanged, 1, 1}),
+        DispatchCase{"F6ThenComposed", {kExt + kF6, 'a'}, {"\xe0hello", "world"}, 2, 1},
+        DispatchCase{"F6Twice", {kExt + kF6, kExt + kF6, 'a'}, {"ahello", "world"}, 2, 1},
+        DispatchCase{"Home", {kExt + kEnd, kExt + kHome}, kUnchanged, 1, 1},
+        DispatchCase{"Up", {kExt + kDown, kExt + kUp}, kUnchanged, 1, 1},
+        DispatchCase{"PgUp", {kExt + kDown, kExt + kPgUp}, kUnchanged, 1, 1},
+        DispatchCase{"Left", {kExt + kRight, kExt + kRight, kExt + kLeft}, kUnchanged, 2, 1},
+        DispatchCase{"Right", {kExt + kRight}, kUnchanged, 2, 1},
+        DispatchCase{"End", {kExt + kEnd}, kUnchanged, 6, 1},
+        DispatchCase{"Down", {kExt + kDown}, kUnchanged, 1, 2},
+        DispatchCase{"PgDn", {kExt + kPgDn}, kUnchanged, 1, 2},
+        DispatchCase{"InsOverwrites", {kExt + kIns, 'x'}, {"xello", "world"}, 2, 1},
+        DispatchCase{"Del", {kExt + kDel}, {"ello", "world"}, 1, 1},
+        DispatchCase{"CtrlPgDn", {kExt + kCtrlPgDn}, kUnchanged, 6, 2},
+        DispatchCase{"CtrlPgUp", {kExt + kCtrlPgDn, kExt + kCtrlPgUp}, kUnchanged, 1, 1},
+        DispatchCase{"F9", {kExt + 67}, kUnchanged, 1, 1},
+        DispatchCase{"F10", {kExt + 68}, kUnchanged, 1, 1},
+        DispatchCase{"UnknownScan", {kExt + 1, kExt + 200}, kUnchanged, 1, 1}),
     [](const ::testing::TestParamInfo<DispatchCase>& info) { return info.param.name; });
 
 TEST_F(EditorTest, EscAndAltXBothSave) {
@@ -185,6 +187,8 @@ TEST_F(EditorTest, CtrlBreakEndsWith255WithoutSaving) {
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 // Random keys of both tables (no prompt, no end): after every key the list, the cursor
 // and the view keep their limits, and the screen shows exactly the document, so the
 // deferred drawing never misses a change.
@@ -213,7 +217,7 @@ TEST_F(EditorTest, RandomKeysKeepTheInvariantsAndTheScreen) {
     ASSERT_LE(state.cursor_column, 80);
     ASSERT_GE(state.cursor_row, 1);
     ASSERT_LE(state.cursor_row, 23);
-    const line_record* line = state.top_line;
+    const LineRecord* line = state.top_line;
     for (int row = 1; row <= 23; ++row) {
       std::string shown = con.row_text(row + 1);
       std::string want = line != nullptr ? line->str() : "";

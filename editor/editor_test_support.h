@@ -14,6 +14,7 @@
 #include "editor.h"
 #include "headless_console.h"
 #include "line_list.h"
+#include "scan_codes.h"
 #include "test_support.h"
 
 namespace editor::testing {
@@ -24,15 +25,8 @@ inline std::string repeat(char c, int n) {
 
 class EditorTest : public ::testing::Test {
  protected:
-  EditorTest() {
-    state.compose_mode = false;
-    line_pool().set_limit(0);
-  }
-  ~EditorTest() override {
-    release_document();
-    line_pool().set_limit(0);
-    state.compose_mode = false;
-  }
+  EditorTest() { reset_editor_state(); }
+  ~EditorTest() override { reset_editor_state(); }
 
   // Runs edit_file(name) with the keys scripted so far. True when the editing ended
   // (the file saved), false when the script ran out while the editor waited for a key.
@@ -78,14 +72,14 @@ class EditorTest : public ::testing::Test {
   void expect_links_sound() const {
     ASSERT_NE(state.first_line, nullptr);
     EXPECT_EQ(state.first_line->prev, nullptr);
-    for (const line_record* l = state.first_line; l->next != nullptr; l = l->next) {
+    for (const LineRecord* l = state.first_line; l->next != nullptr; l = l->next) {
       ASSERT_EQ(l->next->prev, l);
     }
   }
 
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    for (const line_record* l = state.first_line; l != nullptr; l = l->next) {
+    for (const LineRecord* l = state.first_line; l != nullptr; l = l->next) {
       out.push_back(l->str());
     }
     return out;
@@ -98,7 +92,7 @@ class EditorTest : public ::testing::Test {
   // The document in the file format, as a save writes it.
   std::string saved_form() const {
     std::string out;
-    for (const line_record* l = state.first_line; l != nullptr; l = l->next) {
+    for (const LineRecord* l = state.first_line; l != nullptr; l = l->next) {
       out += l->str();
       out += l->next != nullptr ? "\r\n" : "\x1a";
     }

@@ -13,6 +13,7 @@
 #include "file_ops.h"
 #include "rescue.h"
 #include "safe_replace.h"
+#include "scan_codes.h"
 
 namespace editor {
 
@@ -20,14 +21,6 @@ namespace {
 
 // Backups after NAME.bak are NAME.bak.1 to NAME.bak.999.
 constexpr int kLastBackupNumber = 999;
-
-// The backup a lossy load made due: the first save keeps the file in it first.
-struct DueBackup {
-  bool due = false;
-  std::string file_host;  // the file as it was loaded
-  int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
-};
-DueBackup g_backup;
 
 std::string backup_candidate(const std::string& file_host, int number) {
   return with_suffix(file_host, number == 0 ? ".bak" : ".bak." + std::to_string(number));
@@ -53,7 +46,7 @@ std::string shown_name(const std::string& name, std::size_t room) {
 // The backup's name as the user would give it: the file's name as typed with the
 // backup's ending.
 std::string backup_display_name(const std::string& backup_host) {
-  const std::string& host = g_backup.file_host;
+  const std::string& host = state.backup.file_host;
   if (backup_host.compare(0, host.size(), host) == 0) {
     return state.file_name + backup_host.substr(host.size());
   }
@@ -148,10 +141,10 @@ std::string no_backup(int err) {
 // where the name is free (never through a link), written whole and flushed. False with
 // `reason` set when that cannot be done; the file must not be replaced then.
 bool make_backup(std::string& reason) {
-  dos::FileResult in = dos::open_input(g_backup.file_host);
+  dos::FileResult in = dos::open_input(state.backup.file_host);
   if (!in.ok()) {
     if (in.err_no == ENOENT) {  // the file has gone: nothing is left to keep
-      g_backup.due = false;
+      state.backup.due = false;
       return true;
     }
     reason = no_backup(in.err_no);
@@ -160,11 +153,11 @@ bool make_backup(std::string& reason) {
   struct stat file;
   if (::fstat(in.fd, &file) != 0 || !S_ISREG(file.st_mode)) {
     ::close(in.fd);
-    g_backup.due = false;
+    state.backup.due = false;
     return true;
   }
-  for (int number = g_backup.number; number <= kLastBackupNumber; ++number) {
-    const std::string path = backup_candidate(g_backup.file_host, number);
+  for (int number = state.backup.number; number <= kLastBackupNumber; ++number) {
+    const std::string path = backup_candidate(state.backup.file_host, number);
     dos::FileResult out = dos::create_exclusive(path, 0600);
     if (!out.ok()) {
       if (out.err_no == EEXIST) continue;  // taken since row 25 named it: the next one
@@ -186,8 +179,8 @@ bool make_backup(std::string& reason) {
       return false;
     }
     dos::flush_dir(dos::dir_of(path));
-    if (number != g_backup.number) show_backup_notice(path);
-    g_backup.due = false;
+    if (number != state.backup.number) show_backup_notice(path);
+    state.backup.due = false;
     return true;
   }
   ::close(in.fd);
@@ -213,7 +206,7 @@ bool open_for_reading(dos::TextFile& file, const std::string& name) {
 }
 
 void load_file() {
-  g_backup = DueBackup{};
+  state.backup = DueBackup{};
   dos::TextFile file;
   int code = 0;
   {
@@ -233,21 +226,21 @@ void load_file() {
   struct stat st;
   if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (whole && !text_behind_ctrl_z(host)) return;
-  g_backup.due = true;
-  g_backup.file_host = host;
-  while (g_backup.number < kLastBackupNumber &&
-         !name_free(backup_candidate(host, g_backup.number))) {
-    ++g_backup.number;
+  state.backup.due = true;
+  state.backup.file_host = host;
+  while (state.backup.number < kLastBackupNumber &&
+         !name_free(backup_candidate(host, state.backup.number))) {
+    ++state.backup.number;
   }
-  show_backup_notice(backup_candidate(host, g_backup.number));
+  show_backup_notice(backup_candidate(host, state.backup.number));
 }
 
-bool load_lines(dos::TextFile& file, line_record* rest) {
+bool load_lines(dos::TextFile& file, LineRecord* rest) {
   dos::text_background(1);
   dos::text_colour(14);
   bool ok = true;
   bool whole = true;
-  line_record* line = state.current_line;
+  LineRecord* line = state.current_line;
   while (ok && !file.at_eof()) {
     // One character more than a line holds shows a line that is cut.
     state.scratch_text = file.read_line(kLineCapacity + 1);
@@ -277,7 +270,7 @@ bool load_lines(dos::TextFile& file, line_record* rest) {
 }
 
 void write_document(dos::TextFile& file) {
-  const line_record* line = state.first_line;
+  const LineRecord* line = state.first_line;
   std::string out;
   while (line->next != nullptr) {
     out.assign(line->text, line->length);
@@ -314,7 +307,7 @@ bool save_file() {
       continue;
     }
     // The bytes a lossy load did not take are kept before the file is replaced.
-    if (g_backup.due && !make_backup(reason)) continue;
+    if (state.backup.due && !make_backup(reason)) continue;
     int write_errno = 0;
     dos::ReplaceResult result = dos::replace_file(
         host.path,
@@ -360,11 +353,11 @@ bool save_file() {
 
 void insert_file() {
   int second = read_key_waiting();
-  if (second == 0) {
+  if (second == dos::key::kExtendedPrefix) {
     read_key_waiting();
     return;
   }
-  if (second != 'r' && second != 'R' && second != 18) return;
+  if (second != 'r' && second != 'R' && second != dos::key::kCtrlR) return;
   dos::goto_xy(1, 25);
   dos::set_cursor_shape(6, 7);
   dos::write_text("VKLADANY SUBOR: ");
@@ -379,8 +372,8 @@ void insert_file() {
     file.close();
     return;
   }
-  line_record* line = state.current_line;
-  line_record* saved = line->next;
+  LineRecord* line = state.current_line;
+  LineRecord* saved = line->next;
   if (!new_line_record(line->next)) {
     line->next = saved;
     file.close();

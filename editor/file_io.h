@@ -25,7 +25,7 @@ bool open_for_reading(dos::TextFile& file, const std::string& name);
 // the file. Stops with the lines read so far when no record can be had. True when
 // the document took every line whole and the file was read to its end (or to a
 // Ctrl-Z); false when a line was cut or the load stopped before the end.
-bool load_lines(dos::TextFile& file, line_record* rest);
+bool load_lines(dos::TextFile& file, LineRecord* rest);
 
 // Loads file_name at the start of the editing. Only a name where nothing exists (or a
 // symbolic link to nothing) leaves the one-line document; an existing file that cannot

@@ -20,6 +20,8 @@
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 using dos::testing::as_ordinary_user;
 using dos::testing::kNobody;
 using dos::testing::kNogroup;

@@ -12,13 +12,13 @@ namespace editor {
 
 EditorState state;
 
-void line_record::set(std::string_view s) {
+void LineRecord::set(std::string_view s) {
   length = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), kLineCapacity));
   if (length > 0) std::memcpy(text, s.data(), length);
 }
 
 dos::RecordPool& line_pool() {
-  static dos::RecordPool pool(sizeof(line_record));
+  static dos::RecordPool pool(sizeof(LineRecord));
   return pool;
 }
 
@@ -36,14 +36,14 @@ dos::RecordPool& soft_pool() {
 
 }  // namespace
 
-bool new_line_record(line_record*& slot) {
+bool new_line_record(LineRecord*& slot) {
   void* raw = nullptr;
   try {
     raw = soft_pool().allocate();
   } catch (const std::bad_alloc&) {
     raw = nullptr;
   }
-  slot = static_cast<line_record*>(raw);
+  slot = static_cast<LineRecord*>(raw);
   if (slot != nullptr) return true;
   dos::goto_xy(1, 25);
   dos::write_text(" MALO PAMATI! ");
@@ -54,18 +54,24 @@ bool new_line_record(line_record*& slot) {
   return false;
 }
 
-void free_line_record(line_record* record) {
+void free_line_record(LineRecord* record) {
   if (record != nullptr) soft_pool().release(record);
 }
 
 void release_document() {
-  line_record* line = state.first_line;
+  LineRecord* line = state.first_line;
   while (line != nullptr) {
-    line_record* next = line->next;
+    LineRecord* next = line->next;
     free_line_record(line);
     line = next;
   }
   state.first_line = state.top_line = state.current_line = nullptr;
+}
+
+void reset_editor_state() {
+  release_document();
+  line_pool().set_limit(0);
+  state = EditorState{};
 }
 
 void init_editor() {
@@ -93,12 +99,12 @@ void init_editor() {
 
 long count_lines() {
   long n = 0;
-  for (const line_record* l = state.first_line; l != nullptr; l = l->next) ++n;
+  for (const LineRecord* l = state.first_line; l != nullptr; l = l->next) ++n;
   return n;
 }
 
-line_record* line_at(long n) {
-  line_record* l = state.first_line;
+LineRecord* line_at(long n) {
+  LineRecord* l = state.first_line;
   while (l != nullptr && n > 1) {
     l = l->next;
     --n;
@@ -106,9 +112,9 @@ line_record* line_at(long n) {
   return n == 1 ? l : nullptr;
 }
 
-long line_number(const line_record* line) {
+long line_number(const LineRecord* line) {
   long n = 1;
-  for (const line_record* l = state.first_line; l != nullptr; l = l->next, ++n) {
+  for (const LineRecord* l = state.first_line; l != nullptr; l = l->next, ++n) {
     if (l == line) return n;
   }
   return 0;

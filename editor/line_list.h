@@ -1,5 +1,5 @@
-// The document as a doubly linked list of fixed-size line records, the editor's global
-// state, and the one routine through which every new line record is requested.
+// The document as a doubly linked list of fixed-size line records, the editor's state,
+// and the one routine through which every new line record is requested.
 //
 // Records come from a limited pool that gives no record (instead of ending the
 // program) when it is exhausted; the request then writes " MALO PAMATI! " on row 25
@@ -18,9 +18,9 @@ constexpr int kLineCapacity = 79;  // characters a line holds
 constexpr int kTextRows = 23;      // text rows 1..23 are screen rows 2..24
 constexpr int kLastColumn = 80;    // the cursor may stand here, a character never
 
-struct line_record {
-  line_record* prev;
-  line_record* next;
+struct LineRecord {
+  LineRecord* prev;
+  LineRecord* next;
   std::uint8_t length;
   char text[kLineCapacity];
 
@@ -29,10 +29,20 @@ struct line_record {
   void set(std::string_view s);
 };
 
+// The backup a lossy load made due (file_io.h): the first save keeps the file in it.
+struct DueBackup {
+  bool due = false;
+  std::string file_host;  // the file as it was loaded
+  int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
+};
+
+// All that the editor keeps while it runs, in one place: the document and the view,
+// the modes, the key loop's flags and the save's due backup. The program is
+// single-threaded; its modules work on the one instance below.
 struct EditorState {
-  line_record* first_line = nullptr;
-  line_record* top_line = nullptr;
-  line_record* current_line = nullptr;
+  LineRecord* first_line = nullptr;
+  LineRecord* top_line = nullptr;
+  LineRecord* current_line = nullptr;
   int cursor_column = 1;  // 1..80
   int cursor_row = 1;     // 1..23
   bool insert_mode = true;
@@ -43,19 +53,24 @@ struct EditorState {
   bool modified = false;  // the document differs from what was last saved
   std::string file_name;
   std::string scratch_text;
+  DueBackup backup;
 };
 
 // The one instance of the editor state.
 extern EditorState state;
+
+// For tests: gives the document's lines back to the pool, lifts the pool's limit and
+// puts the state back as it is before the editing starts.
+void reset_editor_state();
 
 // The pool the line records come from (fail-soft; BBS_POOL_LIMIT limits it).
 dos::RecordPool& line_pool();
 
 // Requests one record and stores it, or nullptr, in `slot`. On failure writes the
 // low-memory message on row 25, blanks the row again and returns false.
-bool new_line_record(line_record*& slot);
+bool new_line_record(LineRecord*& slot);
 // Gives one record back to the pool.
-void free_line_record(line_record* record);
+void free_line_record(LineRecord* record);
 
 // The start state: one line holding a blank, cursor at 1,1, insert mode on, a full
 // redraw pending; screen rows 2 to 15 blanked. compose_mode is left alone.
@@ -67,8 +82,8 @@ void release_document();
 // Number of lines in the document (walks the list).
 long count_lines();
 // The line with 1-based number `n` from first_line, or nullptr.
-line_record* line_at(long n);
+LineRecord* line_at(long n);
 // 1-based number of `line` in the document.
-long line_number(const line_record* line);
+long line_number(const LineRecord* line);
 
 }  // namespace editor

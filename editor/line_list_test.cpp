@@ -50,7 +50,7 @@ TEST_F(EditorTest, AnUnmetRequestShowsTheMessageThenBlanksRow25) {
   mark(30, 25, 'm');
   dos::text_background(2);
   line_pool().set_limit(line_pool().in_use());
-  line_record* slot = state.first_line;
+  LineRecord* slot = state.first_line;
   EXPECT_FALSE(new_line_record(slot));
   EXPECT_EQ(slot, nullptr);
   EXPECT_GT(con.backend().clock_ms, 0);  // held on the screen for a moment
@@ -89,7 +89,7 @@ TEST_F(EditorTest, TheLowMemoryMessageStandsOnRow25WhileItIsHeld) {
   dos::text_background(1);
   dos::text_colour(14);
   line_pool().set_limit(line_pool().in_use());
-  line_record* slot = nullptr;
+  LineRecord* slot = nullptr;
   const bool had = new_line_record(slot);
   dos::set_console(&con.console());
   line_pool().set_limit(0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console.h"
+#include "scan_codes.h"
 
 namespace editor {
 
@@ -111,7 +112,7 @@ void message_box(std::string title, std::string line1, std::string line2, std::s
   dos::text_colour(0);
   dos::write_text("[ " + button + " ]");
   dos::goto_xy(1, 1);
-  if (dos::read_key() == 0) dos::read_key();
+  if (dos::read_key() == dos::key::kExtendedPrefix) dos::read_key();
 }
 
 }  // namespace editor

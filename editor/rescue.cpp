@@ -13,6 +13,7 @@
 #include "file_io.h"
 #include "file_ops.h"
 #include "line_list.h"
+#include "signals.h"
 
 namespace editor {
 
@@ -27,8 +28,6 @@ std::size_t g_numbered_stem = 0;
 volatile std::sig_atomic_t g_waiting = 0;  // in a key wait: the document is consistent
 volatile std::sig_atomic_t g_written = 0;  // the copy has been written
 volatile std::sig_atomic_t g_armed = 0;
-struct sigaction g_console_hup {};
-struct sigaction g_console_term {};
 
 void write_once() {
   if (state.modified && g_written == 0 && write_rescue_copy()) g_written = 1;
@@ -39,24 +38,12 @@ void on_hangup(int /*signal*/) {
   write_once();
 }
 
-// Passes the signal on to the handler that was there before ours.
-void pass_on(int sig, siginfo_t* info, void* context) {
-  const struct sigaction& before = sig == SIGHUP ? g_console_hup : g_console_term;
-  if ((before.sa_flags & SA_SIGINFO) != 0) {
-    before.sa_sigaction(sig, info, context);
-  } else if (before.sa_handler == SIG_DFL) {
-    ::sigaction(sig, &before, nullptr);
-    ::raise(sig);
-  } else if (before.sa_handler != SIG_IGN) {
-    before.sa_handler(sig);
-  }
-}
-
-void on_end_signal(int sig, siginfo_t* info, void* context) {
+// The save stage of an end request (signals.h), in the signal handler: when the
+// signal finds the editor waiting for a key, the copy is written right there.
+void save_at_end(int /*signal*/) {
   const int saved_errno = errno;
   if (g_waiting != 0) write_once();
   errno = saved_errno;
-  pass_on(sig, info, context);
 }
 
 // The rescue copy's file, new: NAME.save, or where that is taken NAME.save.1,
@@ -109,23 +96,16 @@ void arm_rescue(const std::string& rescue_path) {
   g_numbered_path[g_numbered_stem] = '\0';
   g_written = 0;
   dos::set_hangup_handler(on_hangup);
-  struct sigaction ours {};
-  ours.sa_sigaction = on_end_signal;
-  ours.sa_flags = SA_SIGINFO;
-  sigemptyset(&ours.sa_mask);
-  // A session's end may bring SIGTERM and SIGHUP together: the second must wait until
-  // the first has written the copy, or both would write the same file at once.
-  sigaddset(&ours.sa_mask, SIGHUP);
-  sigaddset(&ours.sa_mask, SIGTERM);
-  ::sigaction(SIGHUP, &ours, &g_console_hup);
-  ::sigaction(SIGTERM, &ours, &g_console_term);
+  // A session's end may bring SIGTERM and SIGHUP together: the signals module holds the
+  // second back until the first has written the copy, so both never write the same
+  // file at once.
+  dos::signals::add_end_callback(dos::signals::EndStage::kSaveWork, save_at_end);
   g_armed = 1;
 }
 
 void disarm_rescue() {
   if (g_armed != 0) {
-    ::sigaction(SIGHUP, &g_console_hup, nullptr);
-    ::sigaction(SIGTERM, &g_console_term, nullptr);
+    dos::signals::remove_end_callback(save_at_end);
     g_armed = 0;
   }
   dos::set_hangup_handler(nullptr);
@@ -148,7 +128,7 @@ bool write_rescue_copy() {
   static char buffer[1 << 16];
   std::size_t used = 0;
   bool ok = true;
-  for (const line_record* line = state.first_line; ok && line != nullptr; line = line->next) {
+  for (const LineRecord* line = state.first_line; ok && line != nullptr; line = line->next) {
     if (used + kLineCapacity + 2 > sizeof buffer) {
       ok = dos::write_all(fd, buffer, used);
       used = 0;

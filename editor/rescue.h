@@ -6,18 +6,17 @@
 // taken instead.
 //
 // The console calls our hangup handler at its next key wait, where the document is
-// consistent. A hung-up terminal sends a second SIGHUP at once, which the console
-// takes as "end now" before that wait comes; so a handler of ours stands in front of
-// the console's and, when the signal finds the editor waiting for a key, writes the
-// copy right there (with system calls only) before passing the signal on.
+// consistent. Besides, the copy is end-time work of the first stage (signals.h): when
+// the signal finds the editor waiting for a key, it is written right in the handler
+// (with system calls only), before the terminal is given back.
 #pragma once
 
 #include <string>
 
 namespace editor {
 
-// Sets the console's hangup handler and ours in front of the console's signal
-// handlers; `rescue_path` is the host path of the copy.
+// Sets the console's hangup handler and registers the copy as end-time work with the
+// signals module; `rescue_path` is the host path of the copy.
 void arm_rescue(const std::string& rescue_path);
 // Removes both.
 void disarm_rescue();

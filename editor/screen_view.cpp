@@ -23,7 +23,7 @@ void redraw_text() {
     return;
   }
   dos::goto_xy(1, 2);
-  const line_record* line = state.top_line;
+  const LineRecord* line = state.top_line;
   do {
     dos::write_text(line->str());
     dos::clear_to_eol();

@@ -7,6 +7,8 @@
 namespace editor {
 namespace {
 
+using namespace dos::scan;  // the extended keys by name
+
 using testing::EditorTest;
 using testing::repeat;
 

@@ -1,37 +1,16 @@
 #include "batch_screen.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <string>
-
 #include "command.h"
 #include "console.h"
-#include "headless_console.h"
 
 namespace runpick {
 namespace {
 
-bool on_terminal() {
-  return dynamic_cast<dos::HeadlessBackend*>(&dos::console().backend()) == nullptr &&
-         ::isatty(STDOUT_FILENO) == 1;
-}
-
-void write_terminal(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that takes nothing leaves the screen as it is
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void before_child() {
   if (!dos::console_active()) return;
-  dos::console().suspend();
-  // White (bright) on black, cursor home, the whole screen erased in those colours.
-  if (on_terminal()) write_terminal("\033[0;97;40m\033[H\033[2J");
+  dos::Console& console = dos::console();
+  console.suspend();
+  console.backend().clear_normal_screen(console.screen().attr);
 }
 
 // The console is not taken back: runpick ends after the batch, and the screen keeps
@@ -40,7 +19,7 @@ void before_child() {
 // screen.
 void after_child() {
   if (!dos::console_active()) return;
-  if (on_terminal()) write_terminal("\033[0m");
+  dos::console().backend().plain_normal_screen();
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 namespace runpick {
 namespace {
 
-bool g_settled = false;
-std::vector<int> g_inherited;  // sorted
+// What settle_standard_handles found.
+struct InheritedHandles {
+  bool settled = false;
+  std::vector<int> numbers;  // sorted
+};
+InheritedHandles inherited;
 
 // Without /proc the numbers up to this one are tried.
 constexpr int kProbedHandles = 1024;
@@ -50,14 +54,15 @@ void settle_standard_handles() {
       break;
     }
   }
-  g_inherited = open_handles();
-  g_settled = true;
+  inherited.numbers = open_handles();
+  inherited.settled = true;
 }
 
 void keep_own_handles_from_child() {
-  if (!g_settled) return;
+  if (!inherited.settled) return;
   for (int fd : open_handles()) {
-    if (fd <= STDERR_FILENO || std::binary_search(g_inherited.begin(), g_inherited.end(), fd))
+    if (fd <= STDERR_FILENO ||
+        std::binary_search(inherited.numbers.begin(), inherited.numbers.end(), fd))
       continue;
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags != -1 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);

@@ -175,6 +175,11 @@ TEST_F(EntryRunnerTest, InterpreterRunsTheBatchWhichIsDeletedBeforeAndAfter) {
     EXPECT_EQ(con.attr(1, row), 0x0F);
   }
   EXPECT_EQ(con.backend().suspends, 1);
+  // The terminal's normal screen, where the child wrote, was cleared in those colours
+  // for it, and given its plain attributes back after it.
+  EXPECT_EQ(con.backend().normal_screen_clears, 1);
+  EXPECT_EQ(con.backend().normal_screen_attr, 0x0F);
+  EXPECT_EQ(con.backend().normal_screen_plains, 1);
 }
 
 TEST_F(EntryRunnerTest, AnEntryWithoutCommandsStillRunsTheEmptyBatch) {
@@ -195,6 +200,7 @@ TEST_F(EntryRunnerTest, TheLastTitleRunsNothingButTheOldBatchIsGone) {
   EXPECT_NE(::access("RUNPICK.BAT", F_OK), 0);
   EXPECT_EQ(con.row_text(1).substr(0, 4), "kept");
   EXPECT_EQ(con.backend().suspends, 0);
+  EXPECT_EQ(con.backend().normal_screen_clears, 0);
 }
 
 TEST_F(EntryRunnerTest, AUsersBatchFileInAnotherCaseIsNeitherRunNorDeleted) {

@@ -8,6 +8,7 @@
 #include "menu_file.h"
 #include "menu_help.h"
 #include "menu_search.h"
+#include "menu_style.h"
 #include "parameters.h"
 #include "shown_text.h"
 
@@ -32,7 +33,7 @@ int runpick_main() {
   // Without entries nothing is drawn: the terminal is not even set up.
   if (entries.empty()) return 0;
   const auto chosen =
-      dos::choose_item(dos::runpick_style(), static_cast<int>(entries.size()),
+      dos::choose_item(menu_style(), static_cast<int>(entries.size()),
                        [&entries](int k) { return entries[static_cast<std::size_t>(k - 1)]; });
   if (chosen) run_entry(menu_file, entries[static_cast<std::size_t>(*chosen - 1)], params.macros);
   return 0;

@@ -185,19 +185,5 @@ TEST_F(RunpickMainTest, AFifoAtAnyNameNeverHoldsTheRun) {
   }
 }
 
-TEST(MenuHelpTest, TheFixedLines) {
-  const auto& lines = menu_help_lines();
-  ASSERT_EQ(lines.size(), 13u);
-  EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], "NC/VC style and *.MNU compatible program menu.");
-  EXPECT_EQ(lines[3], "Run DOS commands and programs from NC.MNU or VC.MNU");
-  EXPECT_EQ(lines[4], "Without parameters, check actual directory and program");
-  EXPECT_EQ(lines[5], "directory for VC.MNU or NC.MNU");
-  EXPECT_EQ(lines[6], "Optionally run with path and name of menu file: ");
-  EXPECT_EQ(lines[7], "RUNPICK drive:path\\name /F:filename");
-  EXPECT_EQ(lines[8], "");
-  EXPECT_EQ(lines[10], "");
-}
-
 }  // namespace
 }  // namespace runpick

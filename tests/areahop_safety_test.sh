@@ -10,11 +10,7 @@ tmx_require || exit 0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/areahop_safety.XXXXXX")
 session=hopsafe
 trap 'tmx_cleanup; rm -rf -- "$scratch"' EXIT
-fails=0
-fail() {
-  tmx_fail "$session" "$*"
-  fails=$((fails + 1))
-}
+fail_session=$session
 
 # One 266-byte record: the name at 0, the directory at 160, zero bytes elsewhere.
 record() {
@@ -56,7 +52,7 @@ hop() {
 }
 
 tmx_start "$session" 80 25 "export DOS_DRIVE_E='$scratch/drive_e'; cd '$scratch'" ||
-  { echo "FAIL: tmux did not start"; exit 1; }
+  die "tmux did not start"
 tmx_wait_idle "$session" || true
 
 # --- A FIFO as the hand-over file ---
@@ -86,5 +82,4 @@ hop games "$scratch/cd.out" ""
 printf '%s\n' "$scratch/drive_e/games" | cmp -s - "$scratch/cd.out" || fail "Games: handed over $(od -c "$scratch/cd.out" | head -2)"
 
 tmx_kill "$session"
-[ "$fails" = 0 ] && echo "areahop safety: all passed"
-exit $((fails > 0))
+finish "areahop safety: all passed"

@@ -11,10 +11,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/areahop_e2e.XXXXXX")
 session=hop
 trap 'tmx_cleanup; rm -rf -- "$scratch"' EXIT
 
-fail() {
-  tmx_fail "$session" "$*"
-  exit 1
-}
+fail_session=$session
 
 # One 266-byte record: the name at 0, the directory at 160, zero bytes elsewhere.
 record() {
@@ -75,13 +72,13 @@ pwd_is() {
 # open_chooser: runs the function and waits for the list.
 open_chooser() {
   type_line "areahop '$scratch/FILECFG.PRO'"
-  tmx_wait_screen "$session" areahop "Choose file area" 10 || fail "$1: the chooser did not show"
+  tmx_wait_screen "$session" areahop "Choose file area" 10 || die "$1: the chooser did not show"
 }
 
 # run_case SHELL FUNCTIONS-FILE START-COMMAND SETUP-LINE
 run_case() {
   local shell=$1 funcs=$2 start=$3 setup=$4 got
-  tmx_start "$session" 80 25 "$start" || fail "$shell: tmux did not start"
+  tmx_start "$session" 80 25 "$start" || die "$shell: tmux did not start"
   sleep 0.5
   type_line "$setup"
   type_line "source '$funcs'; cd '$scratch/home'"
@@ -90,29 +87,29 @@ run_case() {
   open_chooser "$shell"
   tmx_send "$session" Down
   tmx_send "$session" Enter
-  got=$(pwd_after "$shell.enter") || fail "$shell: no directory after Enter"
-  [ "$got" = "$drive_e/files/util" ] || fail "$shell: after Enter in '$got'"
+  got=$(pwd_after "$shell.enter") || die "$shell: no directory after Enter"
+  [ "$got" = "$drive_e/files/util" ] || die "$shell: after Enter in '$got'"
 
   # Esc leaves the shell where it was.
   open_chooser "$shell"
   tmx_send "$session" Escape
   sleep 0.3  # a key right behind Esc would make it an Alt key
-  got=$(pwd_after "$shell.esc") || fail "$shell: no directory after Esc"
-  [ "$got" = "$drive_e/files/util" ] || fail "$shell: after Esc in '$got'"
+  got=$(pwd_after "$shell.esc") || die "$shell: no directory after Esc"
+  [ "$got" = "$drive_e/files/util" ] || die "$shell: after Esc in '$got'"
 
   # Quotes, $( ) and & in the name are neither run nor lost.
   open_chooser "$shell"
   tmx_send "$session" Down
   tmx_send "$session" Down
   tmx_send "$session" Enter
-  got=$(pwd_after "$shell.odd") || fail "$shell: no directory after the odd name"
-  [ "$got" = "$drive_e/$odd" ] || fail "$shell: after the odd name in '$got'"
+  got=$(pwd_after "$shell.odd") || die "$shell: no directory after the odd name"
+  [ "$got" = "$drive_e/$odd" ] || die "$shell: after the odd name in '$got'"
 
   open_chooser "$shell"
   tmx_send "$session" End
   tmx_send "$session" Enter
   pwd_is "$shell.hostile" "$drive_e/$hostile" ||
-    fail "$shell: after the hostile name in '$(od -c "$scratch/pwd.$shell.hostile")'"
+    die "$shell: after the hostile name in '$(od -c "$scratch/pwd.$shell.hostile")'"
 
   tmx_kill "$session"
 }
@@ -121,11 +118,11 @@ run_case() {
 # goes on after the pick, in the area's directory.
 strict_case() {
   local shell=$1 funcs=$2 out="$scratch/pwd.$1.strict" got i
-  tmx_start "$session" 80 25 "" || fail "$shell strict: tmux did not start"
+  tmx_start "$session" 80 25 "" || die "$shell strict: tmux did not start"
   sleep 0.5
   type_line "$posix_setup; cd '$scratch/home'"
   type_line "$shell -euc '. \"\$0\"; areahop \"\$1\"; pwd > \"\$2\"' '$funcs' '$scratch/FILECFG.PRO' '$out'"
-  tmx_wait_screen "$session" areahop "Choose file area" 10 || fail "$shell strict: the chooser did not show"
+  tmx_wait_screen "$session" areahop "Choose file area" 10 || die "$shell strict: the chooser did not show"
   tmx_send "$session" Down
   tmx_send "$session" Enter
   for i in $(seq 1 100); do
@@ -133,7 +130,7 @@ strict_case() {
     sleep 0.1
   done
   got=$(cat "$out" 2>/dev/null)
-  [ "$got" = "$drive_e/files/util" ] || fail "$shell strict: the script ended in '$got'"
+  [ "$got" = "$drive_e/files/util" ] || die "$shell strict: the script ended in '$got'"
   tmx_kill "$session"
 }
 
@@ -142,14 +139,14 @@ run_case bash "$BBS_SOURCE/areahop/shell/areahop.bash" "" "$posix_setup"
 strict_case bash "$BBS_SOURCE/areahop/shell/areahop.bash"
 
 # Without the function: the directory on standard output, the chooser on the terminal.
-tmx_start "$session" 80 25 "" || fail "tmux did not start"
+tmx_start "$session" 80 25 "" || die "tmux did not start"
 sleep 0.5
 type_line "export DOS_DRIVE_E='$drive_e'; cd '$scratch/home'"
 type_line "cd \"\$('$BBS_BIN/areahop' '$scratch/FILECFG.PRO')\""
-tmx_wait_screen "$session" areahop "Choose file area" 10 || fail "standard output: the chooser did not show"
+tmx_wait_screen "$session" areahop "Choose file area" 10 || die "standard output: the chooser did not show"
 tmx_send "$session" Enter
-got=$(pwd_after stdout) || fail "standard output: no directory"
-[ "$got" = "$drive_e/games" ] || fail "standard output: in '$got'"
+got=$(pwd_after stdout) || die "standard output: no directory"
+[ "$got" = "$drive_e/games" ] || die "standard output: in '$got'"
 tmx_kill "$session"
 
 if command -v zsh >/dev/null 2>&1; then

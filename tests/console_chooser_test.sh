@@ -5,8 +5,6 @@
 tmx_require || exit 0
 demo="${BBS_BIN:-$(dirname "$0")/../build/bin}/console_demo"
 export LANG=C.UTF-8
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 hline() { local n=$1 s=''; while [ "$n" -gt 0 ]; do s+='═'; n=$((n - 1)); done; printf %s "$s"; }
 blanks() { printf "%$1s" ''; }
 
@@ -59,5 +57,4 @@ tmx_wait_idle a 10 || fail "Ctrl-C did not end the chooser"
 tmx_alternate_on a && fail "alternate screen still on after Ctrl-C"
 tmx_kill a
 
-[ $status = 0 ] && echo "ok: console chooser"
-exit $status
+finish "ok: console chooser"

@@ -14,11 +14,10 @@ keys=(Up Down Left Right Home End PPage NPage IC DC F1 F2 F3 F4 F5 F6 F7 F8 F9 F
 # As on a PC keyboard, Shift with a cursor or page key gives the key's own code.
 expected="0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 82 0 83 0 59 0 60 0 61 0 62 0 63 0 64 0 65 0 66 0 67 0 68 0 132 0 118 8 8 19 1 26 13 0 45 0 45 0 16 0 30 0 120 122 0 72 0 80 0 75 0 77 0 71 0 79 0 73 0 81 0 83"
 
-status=0
 for term in tmux-256color screen xterm-256color; do
   name="keys-${term%%-*}"
   TMX_TERM=$term tmx_start "$name" 80 25 "$demo keys"
-  tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$term: demo did not start"; status=1; continue; }
+  tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$term: demo did not start"; continue; }
   for key in "${keys[@]}"; do
     tmx_send "$name" "$key"
     sleep 0.05
@@ -30,23 +29,21 @@ for term in tmux-256color screen xterm-256color; do
   tmx_send "$name" -l 'END'
   if ! tmx_wait_for "$name" "69 78 68" 5; then
     tmx_fail "$name" "$term: keys did not arrive"
-    status=1
   fi
   # The codes run on over the row ends: each row is the screen's 80 columns again.
   got=$(tmx_capture "$name" | sed -n 2,25p | awk '{ printf "%-80s", $0 }' | tr -s ' ' |
     sed 's/^ *//; s/ 69 78 68.*//')
   want="$expected 27 120"
   if [ "$got" != "$want" ]; then
-    echo "FAIL: $term: key codes"
+    fail "$term: key codes"
     echo "  want: $want"
     echo "  got:  $got"
-    status=1
   else
     echo "ok: $term keys"
   fi
   tmx_send "$name" C-q
   code=$(tmx_run_status "$name")
-  [ "$code" = 0 ] || { echo "FAIL: $term: exit status $code"; status=1; }
+  [ "$code" = 0 ] || fail "$term: exit status $code"
   tmx_kill "$name"
 done
-exit $status
+finish

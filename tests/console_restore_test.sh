@@ -8,8 +8,6 @@ demo="${BBS_BIN:-$(dirname "$0")/../build/bin}/console_demo"
 export LANG=C.UTF-8
 work=$(mktemp -d)
 trap 'tmx_cleanup; rm -rf "$work"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 
 # run_case NAME 'demo arguments' ACTION EXPECTED_STATUS (a regular expression)
 # ACTION: keys:<tmux keys>, line:<text typed, then Ctrl-C>, signal:<name> or
@@ -17,7 +15,7 @@ fail() { echo "FAIL: $*"; status=1; }
 run_case() {
   local name=$1 args=$2 action=$3 want=$4
   tmx_start "$name" 80 25 "stty -g > $work/$name.before; $demo $args"
-  tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$name: demo did not start"; status=1; return; }
+  tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$name: demo did not start"; return; }
   tmx_alternate_on "$name" || fail "$name: not on the alternate screen"
   case $action in
     keys:*) tmx_send "$name" ${action#keys:} ;;
@@ -48,7 +46,7 @@ run_case() {
   for i in $(seq 1 50); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
   cmp -s "$work/$name.before" "$work/$name.after" || fail "$name: terminal modes not restored"
   tmx_kill "$name"
-  [ $status = 0 ] && echo "ok: $name"
+  [ "$fails" = 0 ] && echo "ok: $name"
 }
 
 run_case normal "keys --hidden" keys:C-q 0
@@ -110,5 +108,4 @@ grep -q CHILD-RAN <<<"$after" || fail "child: its output is not on the normal sc
 grep -q SHELL-SCREEN <<<"$after" || fail "child: the shell's screen is lost"
 tmx_kill ch
 
-[ $status = 0 ] && echo "ok: console restore"
-exit $status
+finish "ok: console restore"

@@ -6,8 +6,6 @@
 tmx_require || exit 0
 demo="${BBS_BIN:-$(dirname "$0")/../build/bin}/console_demo"
 export LANG=C.UTF-8
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 
 glyph_rows=(
   ' ☺☻♥♦♣♠•◘○◙♂♀♪♫☼' '►◄↕‼¶§▬↨↑↓→←∟↔▲▼' ' !"#$%&'"'"'()*+,-./' '0123456789:;<=>?'
@@ -121,5 +119,4 @@ for shape in underline:4 block:2; do
 done
 rm -rf "$work"
 
-[ $status = 0 ] && echo "ok: console screen"
-exit $status
+finish "ok: console screen"

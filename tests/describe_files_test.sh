@@ -3,13 +3,12 @@
 # standard output, the refusal to overwrite the input, and the help block behind the
 # executable.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 bin=${BBS_BIN:?}/describe
 src=${BBS_SOURCE:?}
 work=$(mktemp -d "${TMPDIR:-/tmp}/describe_e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 # No system device is used: the runs read an empty file of their own, and NUL bytes
 # come from printf.
 : > empty.in
@@ -96,5 +95,4 @@ fi
 # The executable ends with the shipped help block.
 tail -c 412 "$bin" | cmp -s - "$src/describe/help.txt" || fail "help block not behind the executable"
 
-[ "$fails" = 0 ] && echo "describe files: all passed"
-exit $((fails > 0))
+finish "describe files: all passed"

@@ -6,13 +6,12 @@
 # order gives; a read-only description file, and one in a directory that takes no new
 # file, are refused for root and for an ordinary user alike.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 export LC_ALL=C
 bin=${BBS_BIN:?}/describe
 work=$(mktemp -d "${TMPDIR:-/tmp}/describe_safety.XXXXXX")
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 : > empty.in
 zeros() { printf "%0${1}d" 0 | tr 0 '\000'; }
 
@@ -175,5 +174,4 @@ nobody|open.diz|666|555|5
 EOF
 chmod 755 shared
 
-[ "$fails" = 0 ] && echo "describe safety: all passed"
-exit $((fails > 0))
+finish "describe safety: all passed"

@@ -10,8 +10,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/describe_usage.XXXXXX")
 session=describe_usage_$$
 tmx_require || exit 0
 trap 'tmx_cleanup; rm -rf "$work"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # check_usage LABEL BINARY: runs BINARY with no parameters in an 80x25 tmux window.
 check_usage() {
@@ -80,5 +78,4 @@ for exe in "$BBS_BIN/describe" "$work/prefix_strip/bin/describe"; do
   done
 done
 
-[ "$fails" = 0 ] && echo "describe usage: all passed"
-exit $((fails > 0))
+finish "describe usage: all passed"

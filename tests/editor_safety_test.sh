@@ -6,6 +6,7 @@
 # planted at NAME.save leaves the link's target alone. The program runs on a terminal
 # of its own made by script(1).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 : "${BBS_BIN:?BBS_BIN must name the bin directory of the build}"
 EDITOR_BIN="$BBS_BIN/editor"
@@ -15,7 +16,6 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 chmod 0777 "$WORK"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 root=$([ "$(id -u)" = 0 ] && echo yes || echo no)
 
 # Runs the editor on $1 with the keys $2 typed after a second; the terminal's output
@@ -50,44 +50,44 @@ for name in $cases; do
   before=$(ls -A)
   start=$(date +%s)
   edit_with_keys "$name" 'x\033' "${prefix[@]}"
-  [ $(($(date +%s) - start)) -lt 15 ] || fail "$name: the editor waited"
-  [ "$(cat status)" = 5 ] || fail "$name: status $(cat status), not 5"
-  grep -q "Runtime error 5 at open $name\." screen || fail "$name: no report: $(tr -d '\033' <screen)"
-  [ "$(ls -A)" = "$before" ] || fail "$name: names changed: $(ls -A)"
+  [ $(($(date +%s) - start)) -lt 15 ] || die "$name: the editor waited"
+  [ "$(cat status)" = 5 ] || die "$name: status $(cat status), not 5"
+  grep -q "Runtime error 5 at open $name\." screen || die "$name: no report: $(tr -d '\033' <screen)"
+  [ "$(ls -A)" = "$before" ] || die "$name: names changed: $(ls -A)"
 done
-[ -p pipe.txt ] || fail "pipe.txt is no FIFO any more"
-[ -d dir.txt ] || fail "dir.txt is no directory any more"
+[ -p pipe.txt ] || die "pipe.txt is no FIFO any more"
+[ -d dir.txt ] || die "dir.txt is no directory any more"
 chmod 0600 unreadable.txt
-printf 'secret\r\n' | cmp -s - unreadable.txt || fail "unreadable.txt changed"
+printf 'secret\r\n' | cmp -s - unreadable.txt || die "unreadable.txt changed"
 
 # --- A lossy load: the backup first, named on row 25 ---------------------------------
 for i in $(seq 40); do echo "line $i of a Linux text file"; done >log.txt
 cp log.txt original
 edit_with_keys log.txt '\033'
-[ "$(cat status)" = 0 ] || fail "log.txt: status $(cat status)"
-grep -q "keeps the file as log.txt.bak" screen || fail "row 25 named no backup"
-cmp -s original log.txt.bak || fail "log.txt.bak does not hold the original"
-[ "$(wc -c <log.txt)" -lt "$(wc -c <original)" ] || fail "log.txt was not saved cut"
+[ "$(cat status)" = 0 ] || die "log.txt: status $(cat status)"
+grep -q "keeps the file as log.txt.bak" screen || die "row 25 named no backup"
+cmp -s original log.txt.bak || die "log.txt.bak does not hold the original"
+[ "$(wc -c <log.txt)" -lt "$(wc -c <original)" ] || die "log.txt was not saved cut"
 # A whole load makes none.
 printf 'a\r\nb\r\n' >clean.txt
 edit_with_keys clean.txt '\033'
-[ ! -e clean.txt.bak ] || fail "a whole load made a backup"
+[ ! -e clean.txt.bak ] || die "a whole load made a backup"
 
 # --- Hard links, owner and group -----------------------------------------------------
 printf 'abc\r\n' >linked.txt
 ln linked.txt other.txt
 edit_with_keys linked.txt 'x\033'
-printf 'xabc\032' | cmp -s - other.txt || fail "the other hard link kept the old text"
-[ "$(stat -c %h linked.txt)" = 2 ] || fail "the hard link was parted"
+printf 'xabc\032' | cmp -s - other.txt || die "the other hard link kept the old text"
+[ "$(stat -c %h linked.txt)" = 2 ] || die "the hard link was parted"
 if [ "$root" = yes ]; then
   printf 'abc\r\n' >shared.txt
   chown daemon:daemon shared.txt
   chmod 0664 shared.txt
   edit_with_keys shared.txt 'x\033' setpriv --reuid=65534 --regid=65534 --groups=1
-  [ "$(cat status)" = 0 ] || fail "shared.txt: status $(cat status)"
-  printf 'xabc\032' | cmp -s - shared.txt || fail "shared.txt not saved"
+  [ "$(cat status)" = 0 ] || die "shared.txt: status $(cat status)"
+  printf 'xabc\032' | cmp -s - shared.txt || die "shared.txt not saved"
   [ "$(stat -c %U:%G:%a shared.txt)" = daemon:daemon:664 ] ||
-    fail "shared.txt became $(stat -c %U:%G:%a shared.txt)"
+    die "shared.txt became $(stat -c %U:%G:%a shared.txt)"
 fi
 
 # --- SIGTERM beside a planted link at NAME.save --------------------------------------
@@ -104,9 +104,9 @@ kill -TERM "$(cat pid)"
 for _ in $(seq 50); do [ -s doc.txt.save.1 ] && break; sleep 0.1; done
 kill "$runner" 2>/dev/null || true
 wait "$runner" 2>/dev/null || true
-[ "$(cat victim)" = "keep me" ] || fail "the link's target was written"
-[ "$(readlink doc.txt.save)" = victim ] || fail "the planted link was replaced"
-printf 'Zdoc\032' | cmp -s - doc.txt.save.1 || fail "no rescue copy in doc.txt.save.1"
-printf 'doc\r\n' | cmp -s - doc.txt || fail "doc.txt changed"
+[ "$(cat victim)" = "keep me" ] || die "the link's target was written"
+[ "$(readlink doc.txt.save)" = victim ] || die "the planted link was replaced"
+printf 'Zdoc\032' | cmp -s - doc.txt.save.1 || die "no rescue copy in doc.txt.save.1"
+printf 'doc\r\n' | cmp -s - doc.txt || die "doc.txt changed"
 
 echo "editor safety tests passed"

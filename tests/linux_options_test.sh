@@ -3,11 +3,10 @@
 # output with 0, one version line with 0, and a one-line usage error with 2; none of
 # them reads or writes a file (toplist's list stays as it was).
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 bin=${BBS_BIN:?}
 work=$(mktemp -d "${TMPDIR:-/tmp}/linux_options.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 printf 'SONG.ZIP      [003] A tune\r\n\x1a' > "$work/FILES.BBS"
 cp "$work/FILES.BBS" "$work/FILES.BBS.orig"
@@ -42,5 +41,4 @@ for program in editor describe runpick areahop toplist; do
   done
 done
 
-[ "$fails" = 0 ] && echo "linux options: all passed"
-exit $((fails > 0))
+finish "linux options: all passed"

@@ -8,6 +8,7 @@
 # lintian itself, where it is installed, reports no error and no warning that the
 # package's overrides do not explain.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 build=$(cd "$BBS_BIN/.." && pwd)
 src=$BBS_SOURCE
 if ! command -v cpack >/dev/null 2>&1 || ! command -v dpkg-deb >/dev/null 2>&1; then
@@ -16,22 +17,18 @@ if ! command -v cpack >/dev/null 2>&1 || ! command -v dpkg-deb >/dev/null 2>&1; 
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/release_deb.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # gzip keeps the test quick on the large sanitizer build; the package itself uses the
 # default compression.
 if ! (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" \
   -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip) >"$tmp/cpack.log" 2>&1; then
   cat "$tmp/cpack.log"
-  echo "FAIL: cpack -G DEB"
-  exit 1
+  die "cpack -G DEB"
 fi
 deb=$(ls "$tmp"/out/bbstools_*.deb 2>/dev/null | head -1)
 if [ -z "$deb" ]; then
   cat "$tmp/cpack.log"
-  echo "FAIL: no bbstools_*.deb produced"
-  exit 1
+  die "no bbstools_*.deb produced"
 fi
 
 [ "$(dpkg-deb -f "$deb" Package)" = bbstools ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
@@ -120,5 +117,4 @@ else
   echo "SKIP: lintian is not installed (make test installs it when run as root)"
 fi
 
-[ "$fails" = 0 ] || exit 1
-echo "release deb: ok ($(basename "$deb"))"
+finish "release deb: ok ($(basename "$deb"))"

@@ -5,11 +5,10 @@
 # Ctrl-C in an entry; Esc ends it.
 # Without a terminal the demo only prints its plan.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 src=$BBS_SOURCE
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/release_demo.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # Not a terminal: the plan, status 0, nothing copied.
 out=$(BBS_DEMO_DIR=$tmp/plan sh "$src/scripts/demo.sh" </dev/null 2>&1)
@@ -22,10 +21,7 @@ case $out in *"nothing was started"*DOS_DRIVE_D* | *DOS_DRIVE_D*"nothing was sta
 # shellcheck source=tests/tmux_lib.sh
 . "$src/tests/tmux_lib.sh"
 trap 'tmx_cleanup; rm -rf "$tmp"' EXIT
-if ! tmx_require; then
-  [ "$fails" = 0 ] || exit 1
-  exit 0
-fi
+tmx_require || finish
 
 s=demo
 screen() { tmx_capture "$s"; }
@@ -66,7 +62,7 @@ tmx_kill mine
 
 demo=$tmp/demo
 tmx_start "$s" 80 25 "cd '$src' && BBS_BIN='$BBS_BIN' BBS_DEMO_DIR='$demo' sh scripts/demo.sh; echo \"DEMO-END rc=\$?\""
-wait_on runpick "Program menu" 15 || { fail "the demo menu did not open"; exit 1; }
+wait_on runpick "Program menu" 15 || die "the demo menu did not open"
 
 # E: the editor on WELCOME.TXT; two characters typed at the start, Esc saves and leaves.
 pick 1
@@ -174,5 +170,4 @@ send Escape
 wait_for "DEMO-END rc=0" 10 || fail "Esc did not end the demo with status 0"
 [ -e "$demo/RUNPICK.BAT" ] && fail "RUNPICK.BAT left behind"
 
-[ "$fails" = 0 ] || exit 1
-echo "release demo: ok"
+finish "release demo: ok"

@@ -3,18 +3,16 @@
 # every file in its place, describe's help block kept behind its image, and the programs
 # working on the demo samples from the installed share directory.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 build=$(cd "$BBS_BIN/.." && pwd)
 src=$BBS_SOURCE
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/release_install.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 prefix=$tmp/prefix
 if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
   cat "$tmp/install.log"
-  echo "FAIL: cmake --install"
-  exit 1
+  die "cmake --install"
 fi
 
 for f in bin/editor bin/describe bin/runpick bin/areahop bin/toplist; do
@@ -102,5 +100,4 @@ else
   echo "SKIP: describe's usage screen (no tmux or tests/tmux_lib.sh)"
 fi
 
-[ "$fails" = 0 ] || exit 1
-echo "release install: ok"
+finish "release install: ok"

@@ -3,9 +3,8 @@
 # locale) and with groff directly (UTF-8 and ASCII devices), and each has the sections a
 # reader looks for.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 src=$BBS_SOURCE
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 have_man=0
 have_groff=0
 command -v man >/dev/null 2>&1 && have_man=1
@@ -73,5 +72,4 @@ for prog in editor describe runpick areahop toplist; do
   fi
 done
 
-[ "$fails" = 0 ] || exit 1
-echo "release man pages: ok"
+finish "release man pages: ok"

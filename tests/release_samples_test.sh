@@ -4,17 +4,16 @@
 # expected FILE_ID.DIZ for every module and drawing, and toplist ranks the utilities
 # area as its counters say.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 export LC_ALL=C  # byte semantics for awk, tr and grep
 build=$(cd "$BBS_BIN/.." && pwd)
 gen=$build/samples/make_samples
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/release_samples.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
-[ -x "$gen" ] || { echo "FAIL: $gen is not built"; exit 1; }
+[ -x "$gen" ] || die "$gen is not built"
 d=$tmp/demo
-"$gen" "$d" || { echo "FAIL: make_samples exited $?"; exit 1; }
+"$gen" "$d" || die "make_samples exited $?"
 "$gen" "$tmp/again" && diff -r "$d" "$tmp/again" >/dev/null || fail "two runs of make_samples differ"
 
 # Bytes of a file as one hex string.
@@ -133,5 +132,4 @@ else
   fail "toplist is not built"
 fi
 
-[ "$fails" = 0 ] || exit 1
-echo "release samples: ok"
+finish "release samples: ok"

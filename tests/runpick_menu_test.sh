@@ -10,17 +10,11 @@ source "$BBS_SOURCE/tests/tmux_lib.sh"
 tmx_require || exit 0
 
 scratch=$(mktemp -d)
-failures=0
 cleanup() {
   tmx_cleanup
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # The menu as the file managers keep it: CR LF line ends.
 printf '%s\r\n' \
@@ -237,8 +231,4 @@ else
   tmx_capture rp_help
 fi
 
-if ((failures > 0)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "runpick end-to-end: all passed"
+finish "runpick end-to-end: all passed"

@@ -15,8 +15,7 @@ infocmp vt100 >/dev/null 2>&1 || { echo "SKIP: no vt100 terminfo entry"; exit 0;
 WORK=$(mktemp -d)
 S="cursor$$"
 trap 'tmx_kill "$S"; tmx_cleanup; rm -rf "$WORK"' EXIT
-fails=0
-fail() { echo "FAIL: $*"; tmx_capture "$S"; fails=$((fails + 1)); }
+fail_session=$S
 printf 'A: Alpha\r\n\techo alpha\r\n' > "$WORK/T.MNU"
 
 # check LABEL ROWS PROGRAM COMMAND KEYS WANT: WANT is "x,y" of the cursor (0-based)
@@ -59,5 +58,4 @@ for run in "editor d.txt" "runpick T.MNU"; do
   rm -f "$WORK/err" "$WORK/rc" "$WORK/out"
 done
 
-[ "$fails" = 0 ] && echo "terminal cursor: all passed"
-exit $((fails > 0))
+finish "terminal cursor: all passed"

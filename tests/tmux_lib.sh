@@ -8,7 +8,7 @@
 #   tmx_wait_for ed 'Line 1' || tmx_fail ed "editor did not show the file"
 #   tmx_send ed C-x
 #   tmx_wait_idle ed               # the program has ended
-#   [ "$(tmx_run_status ed)" = 0 ] || echo "FAIL"
+#   [ "$(tmx_run_status ed)" = 0 ] || fail "exit status"
 #   tmx_kill ed
 #
 # Functions: tmx_require, tmx_start NAME COLS ROWS 'command', tmx_send NAME keys...,
@@ -19,9 +19,14 @@
 # tmx_kill NAME, and tmx (tmux itself on the private server, for anything else:
 # tmx resize-window -t NAME -x 60 -y 20, tmx pipe-pane ...).
 #
+# The failure helpers (fail, die, finish) come with it from test_lib.sh.
+#
 # Every session lives on a private tmux server (socket bbs-test-<pid>-<random>), so
 # the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it. A
 # script that sets its own EXIT trap should call tmx_cleanup from it.
+
+# shellcheck source=tests/test_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 
 TMX_SOCKET="${TMX_SOCKET:-bbs-test-$$-$RANDOM}"
 
@@ -194,12 +199,10 @@ tmx_pane_pid() { tmx display-message -p -t "$1" '#{pane_pid}'; }
 # tmx_alternate_on NAME: true while the pane shows the alternate screen.
 tmx_alternate_on() { [ "$(tmx display-message -p -t "$1" '#{alternate_on}')" = 1 ]; }
 
-# tmx_fail NAME message: prints the message and the pane, returns 1.
+# tmx_fail NAME message: fail (test_lib.sh) with the pane of NAME shown; returns 1.
 tmx_fail() {
-  echo "FAIL: $2"
-  echo "---- pane $1 ----"
-  tmx capture-pane -p -t "$1" 2>/dev/null
-  echo "-----------------"
+  local fail_session=$1
+  fail "$2"
   return 1
 }
 

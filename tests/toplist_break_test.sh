@@ -5,8 +5,6 @@
 . "${BBS_SOURCE:-$(dirname "$0")/..}/tests/tmux_lib.sh"
 tmx_require || exit 0
 bin="${BBS_BIN:-$(dirname "$0")/../build/bin}/toplist"
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 dir=$(mktemp -d)
 trap 'tmx_cleanup; rm -rf "$dir"' EXIT
 
@@ -20,5 +18,4 @@ pane=$(tmx_capture b)
 grep -q '^\^C$' <<<"$pane" || fail "Ctrl-C: the next output does not start on a new line: $pane"
 [ -z "$(ls -A "$dir")" ] || fail "Ctrl-C: files were written"
 tmx_kill b
-[ $status -eq 0 ] && echo "toplist break: ok"
-exit $status
+finish "toplist break: ok"

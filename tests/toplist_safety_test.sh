@@ -4,10 +4,10 @@
 # a read-only list and a directory that takes no new file end with the fatal report
 # and leave the list byte for byte as it was.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 export LC_ALL=C
 bin=${BBS_BIN:?}/toplist
 src=${BBS_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
-fail() { echo "FAIL: $*" >&2; exit 1; }
 dir=$(mktemp -d)
 trap 'chmod -R u+w "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
@@ -15,9 +15,9 @@ cd "$dir" || exit 1
 # --- SIGKILL at random points ---
 sh "$src/scripts/toplist_genlist.sh" old.bbs 24
 cp old.bbs FILES.BBS
-"$bin" /Ts || fail "reference run"
+"$bin" /Ts || die "reference run"
 mv FILES.BBS new.bbs
-cmp -s old.bbs new.bbs && fail "the run changed nothing"
+cmp -s old.bbs new.bbs && die "the run changed nothing"
 # The kills fall anywhere in a run (timed as the trials run it) and a little behind.
 cp old.bbs FILES.BBS
 t0=$(date +%s%N)
@@ -39,7 +39,7 @@ for trial in $(seq 40); do
   elif cmp -s FILES.BBS new.bbs; then
     new_seen=$((new_seen + 1))
   else
-    fail "trial $trial (killed after ${delay_ms} ms): the list is neither the old nor the new one"
+    die "trial $trial (killed after ${delay_ms} ms): the list is neither the old nor the new one"
   fi
 done
 echo "kill trials: $old_seen old, $new_seen new (kills within ${span_ms} ms)"
@@ -54,9 +54,9 @@ for kind in copied written; do
   cp FILES.BBS before.bbs
   err=$(ulimit -f 200; "$bin" 2>&1 >/dev/null)
   rc=$?
-  [ $rc -eq 101 ] || fail "full disk ($kind): exit $rc"
-  [ "$err" = "Runtime error 101 at write FILES.TMP." ] || fail "full disk ($kind): $err"
-  cmp -s FILES.BBS before.bbs || fail "full disk ($kind): the list changed"
+  [ $rc -eq 101 ] || die "full disk ($kind): exit $rc"
+  [ "$err" = "Runtime error 101 at write FILES.TMP." ] || die "full disk ($kind): $err"
+  cmp -s FILES.BBS before.bbs || die "full disk ($kind): the list changed"
   rm -f FILES.* before.bbs
 done
 
@@ -64,16 +64,16 @@ done
 head -c 100000 old.bbs > FILES.BBS
 cp FILES.BBS before.bbs
 cp FILES.BBS copy.bbs
-"$bin" /T >/dev/null || fail "reference run"
+"$bin" /T >/dev/null || die "reference run"
 mv FILES.BBS want.bbs
 mv copy.bbs FILES.BBS
 chmod 444 FILES.BBS
 err=$("$bin" /T 2>&1 >/dev/null)
 rc=$?
-[ $rc -eq 5 ] || fail "read-only list: exit $rc"
-[ "$err" = "Runtime error 5 at replace FILES.BBS." ] || fail "read-only list: $err"
-cmp -s FILES.BBS before.bbs || fail "read-only list changed"
-cmp -s FILES.TMP want.bbs || fail "read-only list: FILES.TMP is not the complete new list"
+[ $rc -eq 5 ] || die "read-only list: exit $rc"
+[ "$err" = "Runtime error 5 at replace FILES.BBS." ] || die "read-only list: $err"
+cmp -s FILES.BBS before.bbs || die "read-only list changed"
+cmp -s FILES.TMP want.bbs || die "read-only list: FILES.TMP is not the complete new list"
 chmod 644 FILES.BBS
 rm -f FILES.* before.bbs want.bbs
 
@@ -92,8 +92,8 @@ else
   err=$(cd locked && "$bin" 2>&1 >/dev/null)
   rc=$?
 fi
-[ $rc -eq 5 ] || fail "read-only directory: exit $rc ($err)"
-[ "$err" = "Runtime error 5 at create FILES.TOP." ] || fail "read-only directory: $err"
-cmp -s locked/FILES.BBS before.bbs || fail "read-only directory: the list changed"
-ls locked | grep -qv '^FILES.BBS$' && fail "read-only directory: files created"
+[ $rc -eq 5 ] || die "read-only directory: exit $rc ($err)"
+[ "$err" = "Runtime error 5 at create FILES.TOP." ] || die "read-only directory: $err"
+cmp -s locked/FILES.BBS before.bbs || die "read-only directory: the list changed"
+ls locked | grep -qv '^FILES.BBS$' && die "read-only directory: files created"
 echo "toplist safety: ok"

@@ -4,10 +4,10 @@
 # once, two runs at the same time leave a single run's result, a line appended while a
 # run works is never lost, and the text behind a Ctrl-Z stays.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 export LC_ALL=C
 bin=${BBS_BIN:?}/toplist
 src=${BBS_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
-fail() { echo "FAIL: $*" >&2; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
@@ -15,10 +15,10 @@ cd "$dir" || exit 1
 # A small list with an old block, and what one run makes of it.
 printf 'A.ZIP        [04] a\r\n \311\315[ToP]\315\r\n \315\315[ToP]\315\r\nB.ZIP        [05] b\r\n' > small.bbs
 cp small.bbs FILES.BBS
-"$bin" >/dev/null || fail "reference run"
+"$bin" >/dev/null || die "reference run"
 mv FILES.BBS small.new
 mv FILES.TOP small.top
-cmp -s small.bbs small.new && fail "the reference run changed nothing"
+cmp -s small.bbs small.new && die "the reference run changed nothing"
 
 clean() { rm -f FILES.BBS FILES.TOP FILES.TMP VICTIM NEWFILE; }
 plain_file() { [ -f "$1" ] && [ ! -L "$1" ] && [ "$(stat -c %h "$1")" = 1 ]; }
@@ -41,18 +41,18 @@ while IFS='|' read -r name kind want_rc want_err; do
   esac
   err=$("$bin" 2>&1 >/dev/null)
   rc=$?
-  [ "$rc" = "$want_rc" ] || fail "$what: exit $rc ($err)"
-  [ "$err" = "$want_err" ] || fail "$what: message '$err'"
-  cmp -s VICTIM victim.before || fail "$what: the link's target changed"
-  [ "$(stat -c %a VICTIM)" = 600 ] || fail "$what: the target's mode changed"
-  [ -e NEWFILE ] || [ -L NEWFILE ] && fail "$what: the dangling link's target was created"
+  [ "$rc" = "$want_rc" ] || die "$what: exit $rc ($err)"
+  [ "$err" = "$want_err" ] || die "$what: message '$err'"
+  cmp -s VICTIM victim.before || die "$what: the link's target changed"
+  [ "$(stat -c %a VICTIM)" = 600 ] || die "$what: the target's mode changed"
+  [ -e NEWFILE ] || [ -L NEWFILE ] && die "$what: the dangling link's target was created"
   if [ "$want_rc" = 0 ]; then
-    cmp -s FILES.BBS small.new || fail "$what: the list is not one run's result"
-    plain_file "$name" || fail "$what: $name is no file of its own"
-    cmp -s "$name" small.top || fail "$what: $name is not the new block"
-    [ -e FILES.TMP ] && fail "$what: FILES.TMP left"
+    cmp -s FILES.BBS small.new || die "$what: the list is not one run's result"
+    plain_file "$name" || die "$what: $name is no file of its own"
+    cmp -s "$name" small.top || die "$what: $name is not the new block"
+    [ -e FILES.TMP ] && die "$what: FILES.TMP left"
   else
-    cmp -s FILES.BBS small.bbs || fail "$what: the list changed"
+    cmp -s FILES.BBS small.bbs || die "$what: the list changed"
   fi
   rm -f victim.before
 done <<'ROWS'
@@ -77,12 +77,12 @@ while IFS='|' read -r name param want_err; do
   err=$(timeout 10 "$bin" $param 2>&1 >/dev/null)
   rc=$?
   took=$(($(date +%s) - start))
-  [ "$rc" = 124 ] && fail "FIFO at $name: the run hangs"
-  [ "$rc" = 5 ] || fail "FIFO at $name: exit $rc ($err)"
-  [ "$err" = "$want_err" ] || fail "FIFO at $name: message '$err'"
-  [ "$took" -le 3 ] || fail "FIFO at $name: the run took $took s"
-  [ -p "$name" ] || fail "FIFO at $name: it was replaced"
-  [ "$name" = FILES.BBS ] || cmp -s FILES.BBS small.bbs || fail "FIFO at $name: the list changed"
+  [ "$rc" = 124 ] && die "FIFO at $name: the run hangs"
+  [ "$rc" = 5 ] || die "FIFO at $name: exit $rc ($err)"
+  [ "$err" = "$want_err" ] || die "FIFO at $name: message '$err'"
+  [ "$took" -le 3 ] || die "FIFO at $name: the run took $took s"
+  [ -p "$name" ] || die "FIFO at $name: it was replaced"
+  [ "$name" = FILES.BBS ] || cmp -s FILES.BBS small.bbs || die "FIFO at $name: the list changed"
   rm -f "$name"
 done <<'ROWS'
 FILES.BBS||Runtime error 5 at open FILES.BBS.
@@ -96,7 +96,7 @@ clean
 # A large list, so that runs take long enough to meet, and what one run makes of it.
 sh "$src/scripts/toplist_genlist.sh" old.bbs 8
 cp old.bbs FILES.BBS
-"$bin" /Ts >/dev/null || fail "reference run"
+"$bin" /Ts >/dev/null || die "reference run"
 mv FILES.BBS new.bbs
 mv FILES.TOP new.top
 
@@ -112,10 +112,10 @@ for trial in $(seq 10); do
   rc1=$?
   wait "$p2"
   rc2=$?
-  [ "$rc1" = 0 ] && [ "$rc2" = 0 ] || fail "two runs, trial $trial: exit $rc1 and $rc2 ($(cat err1 err2))"
-  cmp -s FILES.BBS new.bbs || fail "two runs, trial $trial: the list is not a single run's result"
-  cmp -s FILES.TOP new.top || fail "two runs, trial $trial: FILES.TOP is not a single run's"
-  [ -e FILES.TMP ] && fail "two runs, trial $trial: FILES.TMP left"
+  [ "$rc1" = 0 ] && [ "$rc2" = 0 ] || die "two runs, trial $trial: exit $rc1 and $rc2 ($(cat err1 err2))"
+  cmp -s FILES.BBS new.bbs || die "two runs, trial $trial: the list is not a single run's result"
+  cmp -s FILES.TOP new.top || die "two runs, trial $trial: FILES.TOP is not a single run's"
+  [ -e FILES.TMP ] && die "two runs, trial $trial: FILES.TMP left"
 done
 rm -f out1 out2 err1 err2
 echo "two runs at once: ok"
@@ -125,7 +125,7 @@ echo "two runs at once: ok"
 # and ranks it) or in the new list behind the run.
 line=$'NEWUP.ZIP    [99] appended by an upload tool\r\n'
 { cat old.bbs; printf '%s' "$line"; } > FILES.BBS
-"$bin" /Ts >/dev/null || fail "reference run with the line"
+"$bin" /Ts >/dev/null || die "reference run with the line"
 mv FILES.BBS ranked.bbs
 { cat new.bbs; printf '%s' "$line"; } > behind.bbs
 cp old.bbs FILES.BBS
@@ -143,13 +143,13 @@ for trial in $(seq 20); do
   printf '%s' "$line" >> FILES.BBS
   wait "$pid"
   rc=$?
-  [ "$rc" = 0 ] || fail "append, trial $trial (after $delay_ms ms): exit $rc ($(cat err))"
+  [ "$rc" = 0 ] || die "append, trial $trial (after $delay_ms ms): exit $rc ($(cat err))"
   if cmp -s FILES.BBS ranked.bbs; then
     ranked_seen=$((ranked_seen + 1))
   elif cmp -s FILES.BBS behind.bbs; then
     behind_seen=$((behind_seen + 1))
   else
-    fail "append, trial $trial (after $delay_ms ms): the line is lost or the list is no run's result"
+    die "append, trial $trial (after $delay_ms ms): the line is lost or the list is no run's result"
   fi
 done
 rm -f err ranked.bbs behind.bbs
@@ -159,12 +159,12 @@ echo "appends: $ranked_seen ranked, $behind_seen behind the run (within $span_ms
 clean
 printf 'A.ZIP        [04] a\r\n\032' > FILES.BBS      # as the editor saves it
 printf 'C.ZIP        [80] added later\r\n' >> FILES.BBS  # as an upload tool adds to it
-"$bin" >/dev/null || fail "Ctrl-Z: the run failed"
+"$bin" >/dev/null || die "Ctrl-Z: the run failed"
 {
   printf 'A.ZIP        [04] a\r\n\032C.ZIP        [80] added later\r\n'
 } > want.bbs
-cmp -s FILES.BBS want.bbs || fail "Ctrl-Z: the tail is not kept: $(od -c FILES.BBS | head -5)"
-grep -q 'C.ZIP' FILES.TOP && fail "Ctrl-Z: the ranking went past the Ctrl-Z"
-grep -q 'A.ZIP' FILES.TOP || fail "Ctrl-Z: the ranking lost the line before it"
+cmp -s FILES.BBS want.bbs || die "Ctrl-Z: the tail is not kept: $(od -c FILES.BBS | head -5)"
+grep -q 'C.ZIP' FILES.TOP && die "Ctrl-Z: the ranking went past the Ctrl-Z"
+grep -q 'A.ZIP' FILES.TOP || die "Ctrl-Z: the ranking lost the line before it"
 echo "Ctrl-Z: ok"
 echo "toplist shared directory: ok"

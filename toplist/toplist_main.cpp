@@ -3,7 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "dos_file.h"
 #include "dos_path.h"
 #include "output.h"
+#include "signals.h"
 
 namespace toplist {
 namespace {
@@ -20,7 +20,8 @@ namespace {
 // echoes control characters has shown the "^C" itself already.
 const char* g_break_text = "^C\r\n";
 
-void on_break(int) {
+// The clean-up stage of Ctrl-Break (signals.h), in the signal handler.
+void say_break(int) {
   const char* text = g_break_text;
   std::size_t length = 0;
   while (text[length] != '\0') ++length;
@@ -29,23 +30,18 @@ void on_break(int) {
   }
   // The list is replaced in one step, so it is the old one or the new one here; a
   // partly written FILES.TMP may stay, as after any other interrupted run.
-  ::_exit(255);
 }
 
 // Ctrl-C is Ctrl-Break: it ends the run at once with exit code 255. A program started
 // with Ctrl-C ignored (a background job of a script) keeps ignoring it.
 void catch_break() {
-  struct sigaction old;
-  if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
   struct termios modes;
   if (::tcgetattr(STDERR_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0 &&
       (modes.c_lflag & ECHOCTL) != 0) {
     g_break_text = "\r\n";
   }
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = on_break;
-  ::sigaction(SIGINT, &action, nullptr);
+  dos::signals::add_end_callback(dos::signals::EndStage::kCleanUp, say_break);
+  dos::signals::end_at_break(255);
 }
 
 void show_help() {

@@ -3,7 +3,8 @@
 //   glyphs   all 256 characters in a 16x16 grid, then a row of every colour; a key ends
 //   keys     shows every key code read, each followed by a blank; Ctrl-Q (17) ends
 //   line     reads lines with read_line and shows them as "LINE <text>"; an empty line ends
-//   chooser N [areahop]   the list chooser with N items; prints "CHOSEN k" or "NONE"
+//   chooser N [areahop]   the list chooser with N items in runpick's menu style (or
+//            areahop's, with a detail line); prints "CHOSEN k" or "NONE"
 //   child 'command'   runs the shell command as a child program after a key
 //   crash    draws, waits for a key, then crashes (SIGSEGV)
 //   print    writes a few lines (glyphs among them) and ends without reading a key
@@ -19,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "area_style.h"
 #include "chooser.h"
 #include "command.h"
 #include "console.h"
 #include "dos_error.h"
+#include "menu_style.h"
 #include "terminal_console.h"
 
 namespace {
@@ -114,9 +117,9 @@ int demo() {
   }
   if (mode == "chooser" && g_args.size() >= 2) {
     int count = std::stoi(g_args[1]);
-    dos::ChooserStyle style = dos::runpick_style();
+    dos::ChooserStyle style = runpick::menu_style();
     if (g_args.size() >= 3 && g_args[2] == "areahop") {
-      style = dos::areahop_style();
+      style = areahop::area_style();
       style.detail_text = [](int k) { return "C:\\AREA\\" + std::to_string(k); };
     }
     auto chosen = dos::choose_item(style, count, [](int k) { return "Item " + std::to_string(k); });

@@ -51,6 +51,15 @@ void HeadlessBackend::suspend() {
 
 void HeadlessBackend::resume() {}
 
+void HeadlessBackend::clear_normal_screen(std::uint8_t attr) {
+  ++normal_screen_clears;
+  normal_screen_attr = attr;
+}
+
+void HeadlessBackend::plain_normal_screen() {
+  ++normal_screen_plains;
+}
+
 HeadlessConsole::HeadlessConsole() {
   auto backend = std::make_unique<HeadlessBackend>();
   backend_ = backend.get();

@@ -1,5 +1,6 @@
 // The console over an in-memory screen for tests: keys scripted by the test, a
-// virtual clock for delay, recorded beeps and tones.
+// virtual clock for delay, recorded beeps, tones, suspends and clears of the normal
+// screen. Part of the tests' library (common_testing), never of a program.
 #pragma once
 
 #include <deque>
@@ -24,6 +25,8 @@ class HeadlessBackend : public ConsoleBackend {
   void delay(int ms) override;
   void suspend() override;
   void resume() override;
+  void clear_normal_screen(std::uint8_t attr) override;
+  void plain_normal_screen() override;
 
   std::deque<int> keys;    // kExtendedKey + scan for extended keys
   bool break_now = false;  // a Ctrl-Break waiting to be seen
@@ -32,6 +35,9 @@ class HeadlessBackend : public ConsoleBackend {
   int beeps = 0;
   int presents = 0;
   int suspends = 0;
+  int normal_screen_clears = 0;
+  std::uint8_t normal_screen_attr = 0;  // the colours of the last clear
+  int normal_screen_plains = 0;
   int current_tone = 0;  // 0 when silent
   struct Tone {
     long long at_ms;
