@@ -21,18 +21,23 @@
 namespace toplist {
 namespace {
 
+// The first pass: a long list in parts at once.
+scan_totals scan_whole_list(const dos::BufferedReader& list, top_table& table) {
+  const int parts = parts_for(list.identity().size);
+  if (parts > 1) return scan_list_in_parts(list, table, parts);
+  list_reader lines(list);
+  return scan_list(lines, table);
+}
+
 // One pass of the work over the list found. False when the list changed before it
 // could be replaced: then only "FILES.TOP" is new.
 bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
-  // `list` holds the opened list and the state it was read in; its lines go through
-  // `lines`, in both passes.
+  // `list` holds the opened list and the state it was read in; each pass reads its
+  // lines through readers of its own, the second in the memory the first gave back.
   dos::BufferedReader list;
   list.open(found.host_path, found.name);
-  list_reader lines(list);
   top_table table;
-  const int parts = parts_for(list.identity().size);
-  const scan_totals totals =
-      parts > 1 ? scan_list_in_parts(list, table, parts) : scan_list(lines, table);
+  const scan_totals totals = scan_whole_list(list, table);
   const std::string block =
       top_block(table, line_prefix, totals.total_files, totals.total_downloads, dos::get_date());
   write_top_file(block);
@@ -41,6 +46,7 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   dos::BufferedWriter out;
   out.start(temp.fd(), kTempName);
   out.write_back_early();  // replace() flushes it to the disk
+  list_reader lines(list);
   rewrite_list(lines, out, totals.edits, [&out, &block] { out.write(block); });
   if (!out.flush()) return true;  // reported already: the list stays as it is
   return temp.replace(found, list);
