@@ -10,7 +10,6 @@
 #include "dos_error.h"
 #include "dos_find.h"
 #include "file_ops.h"
-#include "list_parts.h"
 #include "list_reader.h"
 #include "list_rewrite.h"
 #include "list_scan.h"
@@ -21,14 +20,6 @@
 namespace toplist {
 namespace {
 
-// The first pass: a long list in parts at once.
-scan_totals scan_whole_list(const dos::BufferedReader& list, top_table& table) {
-  const int parts = parts_for(list.identity().size);
-  if (parts > 1) return scan_list_in_parts(list, table, parts);
-  list_reader lines(list);
-  return scan_list(lines, table);
-}
-
 // One pass of the work over the list found. False when the list changed before it
 // could be replaced: then only "FILES.TOP" is new.
 bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
@@ -37,7 +28,11 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   dos::BufferedReader list;
   list.open(found.host_path, found.name);
   top_table table;
-  const scan_totals totals = scan_whole_list(list, table);
+  scan_totals totals;
+  {
+    list_reader lines(list);
+    totals = scan_list(lines, table);
+  }
   const std::string block =
       top_block(table, line_prefix, totals.total_files, totals.total_downloads, dos::get_date());
   write_top_file(block);

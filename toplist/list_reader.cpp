@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "dos_error.h"
 
@@ -22,18 +21,9 @@ std::size_t buffer_size_for(std::size_t block_size) {
 }  // namespace
 
 list_reader::list_reader(const dos::BufferedReader& list, std::size_t block_size)
-    : list_reader(list, block_size, 0, std::numeric_limits<std::uint64_t>::max()) {
-  keep_errors_ = false;
-}
-
-list_reader::list_reader(const dos::BufferedReader& list, std::size_t block_size,
-                         std::uint64_t begin, std::uint64_t limit)
     : list_(list),
       buffer_(buffer_size_for(std::max<std::size_t>(block_size, 1))),
-      block_size_(std::max<std::size_t>(block_size, 1)),
-      limit_(limit),
-      keep_errors_(true),
-      base_(begin) {
+      block_size_(std::max<std::size_t>(block_size, 1)) {
   head_.reserve(kHeadSize);
 }
 
@@ -47,24 +37,17 @@ bool list_reader::fill() {
   base_ += end_;
   pos_ = end_ = window_ = 0;
   crs_ = 0;
-  const std::size_t want =
-      base_ < limit_
-          ? static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, limit_ - base_))
-          : 0;
+  const std::size_t want = block_size_;
   ssize_t got = 0;
-  while (want > 0) {
+  for (;;) {
     got = ::pread(list_.fd(), buffer_.data(), want, static_cast<off_t>(base_));
     if (got >= 0 || errno != EINTR) break;
   }
   if (got <= 0) {
     ended_ = true;
     if (got < 0) {
-      if (keep_errors_) {
-        read_error_ = errno;
-      } else {
-        dos::report_io_error(dos::dos_code_from_errno(errno, dos::kReadError),
-                             "read " + list_.name());
-      }
+      dos::report_io_error(dos::dos_code_from_errno(errno, dos::kReadError),
+                           "read " + list_.name());
     }
     return false;
   }

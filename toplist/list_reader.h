@@ -23,8 +23,7 @@ namespace toplist {
 
 // Blocks of 64 KiB: larger ones read no faster (what makes the reading fast is a
 // buffer on a page boundary, see dos::PageBuffer), and the block stays in the CPU's
-// cache while its lines are looked at; the memory taken stays small, also with one
-// reader for each part of a list scanned in parts.
+// cache while its lines are looked at.
 inline constexpr std::size_t kListBlockSize = 64 * 1024;
 
 // What a line is to the passes.
@@ -48,11 +47,6 @@ class list_reader {
   // `list` is the opened list (its descriptor, name and identity); it must stay open
   // while this reader is used. Reading starts at the file's start.
   explicit list_reader(const dos::BufferedReader& list, std::size_t block_size = kListBlockSize);
-  // A reader of one stretch of the list, for a thread of its own: it starts at `begin`
-  // (a line start), and at `limit` the lines end as at the file's end. A read error is
-  // kept for read_error(), not reported.
-  list_reader(const dos::BufferedReader& list, std::size_t block_size, std::uint64_t begin,
-              std::uint64_t limit);
 
   // The next line; its views stay valid until the next call of read_line(), at_end()
   // or seek().
@@ -89,9 +83,6 @@ class list_reader {
   void seek(std::uint64_t offset);
 
   const dos::BufferedReader& file() const { return list_; }
-  std::uint64_t limit() const { return limit_; }
-  // The errno of a read that failed in a reader of a stretch; 0 when none did.
-  int read_error() const { return read_error_; }
 
  private:
   static constexpr std::size_t kHeadSize = dos::kShortStringCapacity;
@@ -159,9 +150,6 @@ class list_reader {
   const dos::BufferedReader& list_;
   dos::PageBuffer buffer_;
   std::size_t block_size_;
-  std::uint64_t limit_;
-  bool keep_errors_ = false;
-  int read_error_ = 0;
   std::string head_;  // the head of a line that runs over the end of a block
   list_line line_;
   std::uint64_t base_ = 0;  // the file offset of the buffer's first byte

@@ -10,7 +10,6 @@
 
 #include "dos_error.h"
 #include "file_ops.h"
-#include "list_parts.h"
 #include "test_support.h"
 
 namespace toplist {
@@ -126,59 +125,6 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     }
   }
   EXPECT_GT(full, 0);
-}
-
-std::vector<std::string> ranked_lines(const top_table& table) {
-  std::vector<std::string> lines;
-  for (int rank = 1; rank <= kTopSlots; ++rank) {
-    lines.push_back(std::to_string(table.at_rank(rank).count) + " " + table.at_rank(rank).line);
-  }
-  return lines;
-}
-
-TEST(ScanInParts, GivesWhatTheWholeScanGivesOnGeneratedLists) {
-  // The parts begin at line starts all over these short lists: inside old blocks,
-  // behind lone CRs, at a Ctrl-Z, between the halves of a CR LF.
-  ScopedTempDir dir;
-  std::mt19937 rng(15151);
-  int rescanned = 0;  // lists where a part began inside a block
-  for (int trial = 0; trial < 400; ++trial) {
-    const std::string list = random_list(rng, trial % 8 == 0 ? 400 : 12);
-    write_file("L.BBS", list);
-    dos::BufferedReader reader;
-    reader.open("L.BBS", "L.BBS");
-    top_table whole_table;
-    list_reader lines(reader);
-    const scan_totals whole = scan_list(lines, whole_table);
-    for (const int parts : {2, 3, 4, 7}) {
-      top_table table;
-      const scan_totals in_parts = scan_list_in_parts(reader, table, parts, 1 + rng() % 40);
-      const std::string what =
-          "trial " + std::to_string(trial) + ", " + std::to_string(parts) + " parts";
-      ASSERT_EQ(in_parts.total_files, whole.total_files) << what;
-      ASSERT_EQ(in_parts.total_downloads, whole.total_downloads) << what;
-      ASSERT_EQ(ranked_lines(table), ranked_lines(whole_table)) << what;
-      ASSERT_EQ(in_parts.edits.list_end, whole.edits.list_end) << what;
-      ::unlink("L.TMP");
-      const dos::FileResult created = dos::create_exclusive("L.TMP");
-      ASSERT_TRUE(created.ok());
-      dos::BufferedWriter out;
-      out.start(created.fd, "L.TMP");
-      rewrite_list(lines, out, in_parts.edits, [&out] { out.write(kNewBlock); });
-      EXPECT_TRUE(out.flush());
-      ::close(created.fd);
-      ASSERT_EQ(read_file("L.TMP"), reference_rewrite(list)) << what;
-      const std::vector<std::uint64_t> starts = part_starts(reader, parts);
-      for (std::size_t i = 1; i < starts.size(); ++i) {
-        const std::string before = list.substr(0, starts[i]);
-        const std::size_t open = before.rfind(kOpen);
-        if (open != std::string::npos && before.find(kClose, open) == std::string::npos) {
-          ++rescanned;
-        }
-      }
-    }
-  }
-  EXPECT_GT(rescanned, 0);
 }
 
 TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {

@@ -56,7 +56,7 @@ struct scan_state {
   std::uint64_t block_start = 0;
 };
 
-// The steps of scan_list(), for a list scanned in parts (list_parts.h).
+// The steps of scan_list().
 // Scans from where `list` stands to where its lines end (or the reader's limit),
 // starting in the state `from`; adds to `totals` and `table` and gives the state it
 // ends in. A block still open at the end is not noted yet.

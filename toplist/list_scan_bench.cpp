@@ -1,4 +1,4 @@
-// The first pass over a long list, alone and in four parts at once, against its own
+// The first pass over a long list against its own
 // floors: reading the same blocks and doing nothing with them, and splitting them into
 // lines without a look at the lines.
 #include <benchmark/benchmark.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "buffered_io.h"
-#include "list_parts.h"
 #include "list_reader.h"
 #include "list_scan.h"
 #include "test_support.h"
@@ -79,19 +78,6 @@ void BM_ScanList(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kListSize);
 }
 BENCHMARK(BM_ScanList)->Unit(benchmark::kMillisecond);
-
-// The same scan in four parts at once.
-void BM_ScanListInParts(benchmark::State& state) {
-  dos::BufferedReader list;
-  list.open(sample_list(), "FILES.BBS");
-  for (auto _ : state) {
-    toplist::top_table table;
-    const toplist::scan_totals totals = toplist::scan_list_in_parts(list, table, 4);
-    benchmark::DoNotOptimize(totals.total_files);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kListSize);
-}
-BENCHMARK(BM_ScanListInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The lines alone, split and handed out, without a look at them.
 void BM_ReadLinesOnly(benchmark::State& state) {

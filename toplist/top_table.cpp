@@ -29,25 +29,4 @@ void top_table::insert(unsigned value, std::string_view line) {
   filled_ = std::min(filled_ + 1, kTopSlots);
 }
 
-void top_table::rank_later(const top_table& later) {
-  // Both rankings are in order already: merged, with the later one's entries first on
-  // equal counters, their first ten are the ranking of all.
-  top_table merged;
-  int mine = 0;
-  int theirs = 0;
-  for (top_entry& slot : merged.slots_) {
-    const bool have_mine = mine < filled_;
-    const bool have_theirs = theirs < later.filled_;
-    if (!have_mine && !have_theirs) break;
-    const bool take_theirs =
-        have_theirs && (!have_mine || later.slots_[theirs].count >= slots_[mine].count);
-    const top_entry& taken = take_theirs ? later.slots_[theirs++] : slots_[mine++];
-    slot.count = taken.count;
-    slot.line.assign(taken.line);
-    ++merged.filled_;
-  }
-  std::swap(slots_, merged.slots_);
-  filled_ = merged.filled_;
-}
-
 }  // namespace toplist

@@ -40,11 +40,6 @@ class top_table {
     if (value >= slots_.back().count) insert(value, line);
   }
 
-  // Takes in the ranking of the entries that follow this table's in the file, as if
-  // they had been ranked here one by one after its own: on equal counters theirs rank
-  // first. So the parts of a list can be ranked apart and joined in file order.
-  void rank_later(const top_table& later);
-
   // Rank 1 to 10.
   const top_entry& at_rank(int rank) const { return slots_[rank - 1]; }
 

@@ -65,30 +65,5 @@ TEST(RankEntry, CutsTheLineTo79AndClearStartsOver) {
   EXPECT_EQ(table.at_rank(1).count, 0);
 }
 
-TEST(RankLater, JoinsTheRankingsOfTwoPartsAsOneRankingOfAll) {
-  // Few distinct counters make many ties across the parts; short parts leave empty
-  // slots, which must not rank ahead of the other part's entries with counter 0.
-  std::mt19937 rng(99);
-  for (int trial = 0; trial < 500; ++trial) {
-    const int count = static_cast<int>(rng() % 30);
-    const int split = count == 0 ? 0 : static_cast<int>(rng() % (count + 1));
-    const unsigned spread = 1 + rng() % 4;
-    top_table all;
-    top_table first;
-    top_table second;
-    for (int i = 0; i < count; ++i) {
-      const unsigned counter = rng() % spread;
-      const std::string line = "E" + std::to_string(i);
-      all.rank_entry(counter, line);
-      (i < split ? first : second).rank_entry(counter, line);
-    }
-    first.rank_later(second);
-    ASSERT_EQ(lines_of(first), lines_of(all)) << "trial " << trial << ", split " << split;
-    for (int rank = 1; rank <= kTopSlots; ++rank) {
-      ASSERT_EQ(first.at_rank(rank).count, all.at_rank(rank).count) << "trial " << trial;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace toplist
