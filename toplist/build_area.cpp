@@ -27,10 +27,10 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   // lines through readers of its own, the second in the memory the first gave back.
   dos::BufferedReader list;
   list.open(found.host_path, found.name);
-  top_table table;
-  scan_totals totals;
+  TopTable table;
+  ScanTotals totals;
   {
-    list_reader lines(list);
+    ListReader lines(list);
     totals = scan_list(lines, table);
   }
   const std::string block =
@@ -41,7 +41,7 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   dos::BufferedWriter out;
   out.start(temp.fd(), kTempName);
   out.write_back_early();  // replace() flushes it to the disk
-  list_reader lines(list);
+  ListReader lines(list);
   rewrite_list(lines, out, totals.edits, [&out, &block] { out.write(block); });
   if (!out.flush()) return true;  // reported already: the list stays as it is
   return temp.replace(found, list);

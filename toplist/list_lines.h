@@ -47,19 +47,19 @@ inline int download_counter(std::string_view line) {
 // for each question would go the wrong way every few lines. Nearly every line is
 // longer than the 17 characters the questions look at; a shorter one is asked each
 // question on its own (it has no counter).
-struct line_kind {
+struct LineKind {
   bool opening = false;  // is_opening_line()
   bool entry = false;    // is_entry_line()
   int counter = -1;      // download_counter()
 };
 
-inline line_kind classify_line(std::string_view line) {
+inline LineKind classify_line(std::string_view line) {
   if (line.size() <= 17) return {is_opening_line(line), is_entry_line(line), -1};
   const char* c = line.data();
   const auto digit = [](char d) { return static_cast<unsigned char>(d - '0') <= 9; };
   const bool counted = (c[13] == '[') & (c[16] == ']') & digit(c[14]) & digit(c[15]);
   const int value = (c[14] - '0') * 10 + (c[15] - '0');
-  line_kind kind;
+  LineKind kind;
   kind.opening = std::memcmp(c, kOpeningMarker.data(), kOpeningMarker.size()) == 0;
   kind.entry = (c[0] != ' ') & (c[0] != '+');
   kind.counter = counted ? value : -1;

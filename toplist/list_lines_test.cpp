@@ -93,7 +93,7 @@ TEST(ClassifyLine, AnswersAsTheTestsOneByOne) {
     lines.push_back(line);
   }
   for (const std::string& line : lines) {
-    const line_kind kind = classify_line(line);
+    const LineKind kind = classify_line(line);
     EXPECT_EQ(kind.opening, is_opening_line(line)) << '"' << line << '"';
     EXPECT_EQ(kind.entry, is_entry_line(line)) << '"' << line << '"';
     EXPECT_EQ(kind.counter, download_counter(line)) << '"' << line << '"';

@@ -20,19 +20,19 @@ std::size_t buffer_size_for(std::size_t block_size) {
 
 }  // namespace
 
-list_reader::list_reader(const dos::BufferedReader& list, std::size_t block_size)
+ListReader::ListReader(const dos::BufferedReader& list, std::size_t block_size)
     : list_(list),
       buffer_(buffer_size_for(std::max<std::size_t>(block_size, 1))),
       block_size_(std::max<std::size_t>(block_size, 1)) {
   head_.reserve(kHeadSize);
 }
 
-void list_reader::aim_window() {
+void ListReader::aim_window() {
   window_ = pos_ - pos_ % kCrBitsWidth;
   crs_ = window_ < end_ ? window_bits(window_) & (~std::uint64_t{0} << (pos_ - window_)) : 0;
 }
 
-bool list_reader::fill() {
+bool ListReader::fill() {
   if (ended_) return false;
   base_ += end_;
   pos_ = end_ = window_ = 0;
@@ -61,11 +61,11 @@ bool list_reader::fill() {
   return end_ > 0;
 }
 
-const list_line& list_reader::read_line_across() {
+const ListLine& ListReader::read_line_across() {
   // The line runs over the end of the block (or its CR is the block's last byte):
   // its head is kept aside while the blocks behind it are read.
   if (pos_ == end_) fill();
-  line_ = list_line{};
+  line_ = ListLine{};
   line_.start = offset();
   head_.clear();
   std::uint64_t length = 0;
@@ -99,7 +99,7 @@ const list_line& list_reader::read_line_across() {
   return line_;
 }
 
-void list_reader::seek(std::uint64_t offset) {
+void ListReader::seek(std::uint64_t offset) {
   if (offset >= base_ && offset <= base_ + end_) {
     // Still in the buffer: no need to read it again.
     pos_ = static_cast<std::size_t>(offset - base_);

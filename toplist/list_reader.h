@@ -27,7 +27,7 @@ namespace toplist {
 inline constexpr std::size_t kListBlockSize = 64 * 1024;
 
 // What a line is to the passes.
-struct list_line {
+struct ListLine {
   std::uint64_t start = 0;   // the file offset of its first character
   std::uint64_t length = 0;  // its characters before the CR, or the end of the lines
   // Its first characters, up to 255: what tells an entry, a counter or a marker.
@@ -42,15 +42,15 @@ struct list_line {
   bool plain = false;
 };
 
-class list_reader {
+class ListReader {
  public:
   // `list` is the opened list (its descriptor, name and identity); it must stay open
   // while this reader is used. Reading starts at the file's start.
-  explicit list_reader(const dos::BufferedReader& list, std::size_t block_size = kListBlockSize);
+  explicit ListReader(const dos::BufferedReader& list, std::size_t block_size = kListBlockSize);
 
   // The next line; its views stay valid until the next call of read_line(), at_end()
   // or seek().
-  const list_line& read_line() {
+  const ListLine& read_line() {
     const std::size_t cr = next_cr(window_, crs_);
     // The common case: the line, its CR and the character behind it are all here.
     if (cr + 1 < end_) {
@@ -61,7 +61,7 @@ class list_reader {
     return read_line_across();
   }
 
-  // Hands every line from here to the end to `visit(const list_line&)`, just as
+  // Hands every line from here to the end to `visit(const ListLine&)`, just as
   // read_line() and at_end() would, only faster: the lines that lie whole in a block go
   // through a loop that keeps the reader's place in registers. `visit` must not use
   // the reader.
@@ -106,7 +106,7 @@ class list_reader {
   }
   // Fills `line` with the line from buffer offset `pos` to the CR at `cr`, which is not
   // the block's last byte; returns the buffer offset behind its line end.
-  std::size_t take_line(std::size_t pos, std::size_t cr, list_line& line) const {
+  std::size_t take_line(std::size_t pos, std::size_t cr, ListLine& line) const {
     const char* start = buffer_.data() + pos;
     const std::size_t length = cr - pos;
     const bool lf = buffer_.data()[cr + 1] == '\n';
@@ -126,7 +126,7 @@ class list_reader {
     std::size_t pos = pos_;
     std::size_t window = window_;
     std::uint64_t crs = crs_;
-    list_line line;
+    ListLine line;
     bool any = false;
     while (pos < end_) {
       const std::size_t cr = next_cr(window, crs);
@@ -144,14 +144,14 @@ class list_reader {
   // Puts the window around pos_ after the position jumped.
   void aim_window();
 
-  const list_line& read_line_across();
+  const ListLine& read_line_across();
   bool fill();
 
   const dos::BufferedReader& list_;
   dos::PageBuffer buffer_;
   std::size_t block_size_;
   std::string head_;  // the head of a line that runs over the end of a block
-  list_line line_;
+  ListLine line_;
   std::uint64_t base_ = 0;  // the file offset of the buffer's first byte
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

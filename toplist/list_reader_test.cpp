@@ -14,33 +14,33 @@ namespace {
 using dos::testing::ScopedTempDir;
 using dos::testing::write_file;
 
-struct seen_line {
+struct SeenLine {
   std::string head;
   std::uint64_t start;
   std::uint64_t length;
   bool plain;
-  bool operator==(const seen_line&) const = default;
+  bool operator==(const SeenLine&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const seen_line& line) {
+std::ostream& operator<<(std::ostream& os, const SeenLine& line) {
   return os << "{\"" << line.head.substr(0, 12) << "\" (" << line.head.size() << "), " << line.start
             << ", " << line.length << ", " << line.plain << "}";
 }
 
-struct read_result {
-  std::vector<seen_line> lines;
+struct ReadResult {
+  std::vector<SeenLine> lines;
   std::uint64_t end = 0;  // the offset once nothing is left
 };
 
 // Every line of "L.BBS" as the list reader gives it; each whole text is checked
 // against the file's bytes on the way.
-read_result read_with_blocks(const std::string& bytes, std::size_t block_size) {
+ReadResult read_with_blocks(const std::string& bytes, std::size_t block_size) {
   dos::BufferedReader file;
   file.open("L.BBS", "L.BBS");
-  list_reader reader(file, block_size);
-  read_result result;
+  ListReader reader(file, block_size);
+  ReadResult result;
   do {
-    const list_line& line = reader.read_line();
+    const ListLine& line = reader.read_line();
     result.lines.push_back({std::string(line.head), line.start, line.length, line.plain});
     if (!line.whole.empty() || line.length == 0) {
       EXPECT_EQ(line.whole, bytes.substr(line.start, line.length)) << "block " << block_size;
@@ -54,13 +54,13 @@ read_result read_with_blocks(const std::string& bytes, std::size_t block_size) {
 }
 
 // The same through for_each_line().
-read_result visit_with_blocks(std::size_t block_size) {
+ReadResult visit_with_blocks(std::size_t block_size) {
   dos::BufferedReader file;
   file.open("L.BBS", "L.BBS");
-  list_reader reader(file, block_size);
-  read_result result;
+  ListReader reader(file, block_size);
+  ReadResult result;
   std::uint64_t expected_start = 0;
-  reader.for_each_line([&](const list_line& line) {
+  reader.for_each_line([&](const ListLine& line) {
     result.lines.push_back({std::string(line.head), line.start, line.length, line.plain});
     // Each line starts where the one before it ended.
     EXPECT_EQ(line.start, expected_start);
@@ -71,10 +71,10 @@ read_result visit_with_blocks(std::size_t block_size) {
 }
 
 // The same through the text-file reader whose rules the list reader follows.
-read_result read_with_buffered_reader(std::size_t buffer_size) {
+ReadResult read_with_buffered_reader(std::size_t buffer_size) {
   dos::BufferedReader file(buffer_size);
   file.open("L.BBS", "L.BBS");
-  read_result result;
+  ReadResult result;
   do {
     const std::string head(file.read_line());
     const std::uint64_t start = file.line_start();
@@ -87,7 +87,7 @@ read_result read_with_buffered_reader(std::size_t buffer_size) {
 
 struct ReaderCase {
   std::string bytes;
-  std::vector<seen_line> lines;
+  std::vector<SeenLine> lines;
   std::uint64_t end;
 };
 
@@ -119,7 +119,7 @@ TEST(ListReader, FollowsTheDosLineRulesAtEveryBlockSize) {
   for (std::size_t block_size : {1, 2, 3, 5, 7, 256, 4096}) {
     for (const ReaderCase& c : cases) {
       write_file("L.BBS", c.bytes);
-      const read_result got = read_with_blocks(c.bytes, block_size);
+      const ReadResult got = read_with_blocks(c.bytes, block_size);
       EXPECT_EQ(got.lines, c.lines)
           << "block " << block_size << ", bytes \"" << c.bytes.substr(0, 20) << "\"";
       EXPECT_EQ(got.end, c.end) << "block " << block_size << ", bytes \"" << c.bytes.substr(0, 20)
@@ -151,11 +151,11 @@ TEST(ListReader, AgreesWithTheTextFileReaderOnGeneratedLists) {
     for (int i = 0; i < count; ++i) bytes += pieces[rng() % pieces.size()];
     write_file("L.BBS", bytes);
     const std::size_t block_size = 1 + rng() % 700;
-    const read_result expected = read_with_buffered_reader(1 + rng() % 700);
-    const read_result got = read_with_blocks(bytes, block_size);
+    const ReadResult expected = read_with_buffered_reader(1 + rng() % 700);
+    const ReadResult got = read_with_blocks(bytes, block_size);
     ASSERT_EQ(got.lines, expected.lines) << "trial " << trial << ", block " << block_size;
     ASSERT_EQ(got.end, expected.end) << "trial " << trial << ", block " << block_size;
-    const read_result visited = visit_with_blocks(block_size);
+    const ReadResult visited = visit_with_blocks(block_size);
     ASSERT_EQ(visited.lines, expected.lines)
         << "visited, trial " << trial << ", block " << block_size;
     ASSERT_EQ(visited.end, expected.end) << "visited, trial " << trial << ", block " << block_size;
@@ -169,7 +169,7 @@ TEST(ListReader, SeekGoesOnAtALineStartInOrOutsideTheBlock) {
   dos::BufferedReader file;
   file.open("L.BBS", "L.BBS");
   for (std::size_t block_size : {4, 4096}) {
-    list_reader reader(file, block_size);
+    ListReader reader(file, block_size);
     while (!reader.at_end()) reader.read_line();
     EXPECT_EQ(reader.offset(), 22u);
     reader.seek(7);

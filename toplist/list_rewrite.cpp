@@ -16,7 +16,7 @@ constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 // whole, not as the cut view: the list keeps every byte outside the old blocks. A line
 // that ran over the reader's buffer is copied from the list file itself.
 void write_whole_line(const dos::BufferedReader& list, dos::BufferedWriter& out,
-                      const list_line& line) {
+                      const ListLine& line) {
   if (line.whole.size() == line.length) {
     out.write_line(line.whole);
     return;
@@ -27,10 +27,10 @@ void write_whole_line(const dos::BufferedReader& list, dos::BufferedWriter& out,
 
 // Rewrites lines from the reader's position until the offset reaches `stop` at a line
 // end. Returns true when the list ended.
-bool rewrite_lines(list_reader& list, dos::BufferedWriter& out, std::uint64_t stop,
+bool rewrite_lines(ListReader& list, dos::BufferedWriter& out, std::uint64_t stop,
                    const std::function<void()>& insert_block) {
   for (;;) {
-    const list_line& line = list.read_line();
+    const ListLine& line = list.read_line();
     if (is_opening_line(line.head)) {
       const bool ended = skip_old_block(list);
       insert_block();
@@ -63,13 +63,13 @@ void copy_tail(const dos::BufferedReader& list, dos::BufferedWriter& out, std::u
 
 }  // namespace
 
-list_edits whole_list() {
-  list_edits all;
+ListEdits whole_list() {
+  ListEdits all;
   all.whole = true;
   return all;
 }
 
-void rewrite_list(list_reader& list, dos::BufferedWriter& out, const list_edits& edits,
+void rewrite_list(ListReader& list, dos::BufferedWriter& out, const ListEdits& edits,
                   const std::function<void()>& insert_block) {
   const dos::BufferedReader& file = list.file();
   if (edits.whole) {
@@ -80,7 +80,7 @@ void rewrite_list(list_reader& list, dos::BufferedWriter& out, const list_edits&
   }
   std::uint64_t done = 0;  // the list is written up to here
   for (int i = 0; i < edits.count; ++i) {
-    const list_edits::span& span = edits.spans[i];
+    const ListEdits::Span& span = edits.spans[i];
     copy_stretch(file, out, done, span.begin);
     list.seek(span.begin);
     if (rewrite_lines(list, out, span.end, insert_block)) {

@@ -17,10 +17,10 @@ namespace toplist {
 
 // `list` reads the list that `edits` were noted on; `insert_block` writes the new block
 // to `out`.
-void rewrite_list(list_reader& list, dos::BufferedWriter& out, const list_edits& edits,
+void rewrite_list(ListReader& list, dos::BufferedWriter& out, const ListEdits& edits,
                   const std::function<void()>& insert_block);
 
 // Edits that have the whole list go through line by line.
-list_edits whole_list();
+ListEdits whole_list();
 
 }  // namespace toplist

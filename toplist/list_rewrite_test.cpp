@@ -99,17 +99,17 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
 
     dos::BufferedReader reader;
     reader.open("L.BBS", "L.BBS");
-    top_table table;
-    const scan_totals totals = [&] {
-      list_reader lines(reader, buffer_size);
+    TopTable table;
+    const ScanTotals totals = [&] {
+      ListReader lines(reader, buffer_size);
       return scan_list(lines, table);
     }();
     reader.close();
-    if (totals.edits.count == list_edits::kMaxSpans) ++full;
+    if (totals.edits.count == ListEdits::kMaxSpans) ++full;
 
     for (const bool copy_unchanged : {true, false}) {
       reader.open("L.BBS", "L.BBS");
-      list_reader lines(reader, buffer_size);
+      ListReader lines(reader, buffer_size);
       ::unlink("L.TMP");
       const dos::FileResult created = dos::create_exclusive("L.TMP");
       ASSERT_TRUE(created.ok());
@@ -139,9 +139,9 @@ TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
     write_file("L.BBS", list);
     dos::BufferedReader reader;
     reader.open("L.BBS", "L.BBS");
-    list_reader lines(reader);
-    top_table table;
-    const scan_totals totals = scan_list(lines, table);
+    ListReader lines(reader);
+    TopTable table;
+    const ScanTotals totals = scan_list(lines, table);
     ASSERT_EQ(::truncate("L.BBS", static_cast<off_t>(keep)), 0);
     ::unlink("L.TMP");
     const dos::FileResult created = dos::create_exclusive("L.TMP");
@@ -163,12 +163,12 @@ TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
 
 TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   ScopedTempDir dir;
-  top_table table;
+  TopTable table;
   dos::BufferedReader reader;
   write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
   reader.open("L.BBS", "L.BBS");
-  list_reader lines(reader);
-  list_edits edits = scan_list(lines, table).edits;
+  ListReader lines(reader);
+  ListEdits edits = scan_list(lines, table).edits;
   EXPECT_EQ(edits.count, 0);
   EXPECT_EQ(edits.list_end, 32u);  // up to the Ctrl-Z
 
@@ -176,7 +176,7 @@ TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   write_file("L.BBS", "A\r\n" + kOpen + "\r\nin\r\n" + kClose + "\r\nB\r\nC\r" +
                           std::string(256, 'x') + "\r\nD\r\n");
   reader.open("L.BBS", "L.BBS");
-  list_reader again(reader);
+  ListReader again(reader);
   edits = scan_list(again, table).edits;
   ASSERT_EQ(edits.count, 2);
   EXPECT_EQ(edits.spans[0].begin, 3u);
@@ -186,9 +186,9 @@ TEST(RewriteList, NotesTheStretchesThatNeedWork) {
 }
 
 TEST(RewriteList, MoreStretchesThanRangesGrowTheLast) {
-  list_edits edits;
+  ListEdits edits;
   for (std::uint64_t i = 0; i < 40; ++i) edits.note(i * 10, i * 10 + 5);
-  ASSERT_EQ(edits.count, list_edits::kMaxSpans);
+  ASSERT_EQ(edits.count, ListEdits::kMaxSpans);
   EXPECT_EQ(edits.spans[30].begin, 300u);
   EXPECT_EQ(edits.spans[30].end, 305u);
   EXPECT_EQ(edits.spans[31].begin, 310u);

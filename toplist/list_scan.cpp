@@ -11,8 +11,7 @@ namespace {
 // Counts one line outside the blocks: an entry line adds to the files, and its counter,
 // where it has one, to the downloads and to the ranking. Added without a branch, as
 // classify_line() tells them.
-void count_line(const line_kind& kind, std::string_view head, scan_totals& totals,
-                top_table& table) {
+void count_line(const LineKind& kind, std::string_view head, ScanTotals& totals, TopTable& table) {
   totals.total_files += kind.entry ? 1 : 0;
   const int counter = kind.entry ? kind.counter : -1;
   totals.total_downloads += static_cast<unsigned>(std::max(counter, 0));
@@ -21,15 +20,15 @@ void count_line(const line_kind& kind, std::string_view head, scan_totals& total
 
 }  // namespace
 
-void list_edits::note(std::uint64_t begin, std::uint64_t end) {
+void ListEdits::note(std::uint64_t begin, std::uint64_t end) {
   if (count > 0 && (begin <= spans[count - 1].end || count == kMaxSpans)) {
     spans[count - 1].end = std::max(spans[count - 1].end, end);
     return;
   }
-  spans[count++] = span{begin, end};
+  spans[count++] = Span{begin, end};
 }
 
-bool skip_old_block(list_reader& list) {
+bool skip_old_block(ListReader& list) {
   // The closing test starts with the line behind the opening line; nothing else in
   // the block is looked at.
   while (!list.at_end()) {
@@ -38,10 +37,10 @@ bool skip_old_block(list_reader& list) {
   return true;
 }
 
-scan_state scan_lines(list_reader& list, scan_state from, scan_totals& totals, top_table& table) {
-  scan_state state = from;
+ScanState scan_lines(ListReader& list, ScanState from, ScanTotals& totals, TopTable& table) {
+  ScanState state = from;
   // Inlined into the reader's loop: called for each of millions of lines.
-  list.for_each_line([&](const list_line& line) __attribute__((always_inline)) {
+  list.for_each_line([&](const ListLine& line) __attribute__((always_inline)) {
     if (state.in_block) {
       // The closing test starts with the line behind the opening line; nothing else
       // in the block is looked at.
@@ -51,7 +50,7 @@ scan_state scan_lines(list_reader& list, scan_state from, scan_totals& totals, t
       }
       return;
     }
-    const line_kind kind = classify_line(line.head);
+    const LineKind kind = classify_line(line.head);
     if (kind.opening) {
       state = {true, line.start};
       return;
@@ -62,14 +61,14 @@ scan_state scan_lines(list_reader& list, scan_state from, scan_totals& totals, t
   return state;
 }
 
-void finish_scan(scan_state last, std::uint64_t lines_end, scan_totals& totals) {
+void finish_scan(ScanState last, std::uint64_t lines_end, ScanTotals& totals) {
   if (last.in_block) totals.edits.note(last.block_start, lines_end);
   totals.edits.list_end = lines_end;
 }
 
-scan_totals scan_list(list_reader& list, top_table& table) {
-  scan_totals totals;
-  const scan_state last = scan_lines(list, {}, totals, table);
+ScanTotals scan_list(ListReader& list, TopTable& table) {
+  ScanTotals totals;
+  const ScanState last = scan_lines(list, {}, totals, table);
   finish_scan(last, list.offset(), totals);
   return totals;
 }

@@ -22,14 +22,14 @@ namespace toplist {
 // Between them (and before the first and after the last) the list comes back as it
 // stands. When more places need work than there are ranges, the last range grows to
 // take them in.
-struct list_edits {
-  struct span {
+struct ListEdits {
+  struct Span {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
   };
   static constexpr int kMaxSpans = 32;
 
-  std::array<span, kMaxSpans> spans{};
+  std::array<Span, kMaxSpans> spans{};
   int count = 0;
   std::uint64_t list_end = 0;  // where the list ends (its size, or a Ctrl-Z)
   bool whole = false;          // go through the whole list line by line
@@ -40,18 +40,18 @@ struct list_edits {
 
 // The area statistic. Counted wide, so a list of more than 65535 entries or
 // downloads shows its true totals.
-struct scan_totals {
+struct ScanTotals {
   std::uint64_t total_files = 0;
   std::uint64_t total_downloads = 0;
-  list_edits edits;
+  ListEdits edits;
 };
 
 // Reads the list from the reader's position (its first line) to its end.
-scan_totals scan_list(list_reader& list, top_table& table);
+ScanTotals scan_list(ListReader& list, TopTable& table);
 
 // Where a scan of a part of the list stands: outside the old blocks, or inside the
 // one whose opening line starts at `block_start`.
-struct scan_state {
+struct ScanState {
   bool in_block = false;
   std::uint64_t block_start = 0;
 };
@@ -60,14 +60,14 @@ struct scan_state {
 // Scans from where `list` stands to where its lines end (or the reader's limit),
 // starting in the state `from`; adds to `totals` and `table` and gives the state it
 // ends in. A block still open at the end is not noted yet.
-scan_state scan_lines(list_reader& list, scan_state from, scan_totals& totals, top_table& table);
+ScanState scan_lines(ListReader& list, ScanState from, ScanTotals& totals, TopTable& table);
 // Ends a scan whose lines ended at `lines_end` in the state `last`: a block still open
 // runs to the end.
-void finish_scan(scan_state last, std::uint64_t lines_end, scan_totals& totals);
+void finish_scan(ScanState last, std::uint64_t lines_end, ScanTotals& totals);
 
 // Called after an opening line has been read: reads on through the first line that
 // begins with the closing marker, or to the end. Returns true when the file ended
 // with the block, that is, nothing is left to read.
-bool skip_old_block(list_reader& list);
+bool skip_old_block(ListReader& list);
 
 }  // namespace toplist

@@ -70,9 +70,9 @@ void BM_ScanList(benchmark::State& state) {
   dos::BufferedReader list;
   list.open(sample_list(), "FILES.BBS");
   for (auto _ : state) {
-    toplist::list_reader lines(list);
-    toplist::top_table table;
-    const toplist::scan_totals totals = toplist::scan_list(lines, table);
+    toplist::ListReader lines(list);
+    toplist::TopTable table;
+    const toplist::ScanTotals totals = toplist::scan_list(lines, table);
     benchmark::DoNotOptimize(totals.total_files);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kListSize);
@@ -84,9 +84,9 @@ void BM_ReadLinesOnly(benchmark::State& state) {
   dos::BufferedReader list;
   list.open(sample_list(), "FILES.BBS");
   for (auto _ : state) {
-    toplist::list_reader lines(list);
+    toplist::ListReader lines(list);
     std::uint64_t n = 0;
-    lines.for_each_line([&n](const toplist::list_line& line) { n += line.length; });
+    lines.for_each_line([&n](const toplist::ListLine& line) { n += line.length; });
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kListSize);

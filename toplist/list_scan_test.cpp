@@ -82,9 +82,9 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
     write_file("L.BBS", join(c.lines));
     dos::BufferedReader list;
     list.open("L.BBS", "L.BBS");
-    list_reader lines(list, 5);  // tiny blocks put lines across refills
-    top_table table;
-    const scan_totals totals = scan_list(lines, table);
+    ListReader lines(list, 5);  // tiny blocks put lines across refills
+    TopTable table;
+    const ScanTotals totals = scan_list(lines, table);
     EXPECT_EQ(totals.total_files, c.files) << c.what;
     EXPECT_EQ(totals.total_downloads, c.downloads) << c.what;
     for (std::size_t i = 0; i < c.ranked.size(); ++i) {
@@ -99,9 +99,9 @@ TEST(ScanList, LastLineWithoutLineEndIsCounted) {
   write_file("L.BBS", "A.ZIP        [01] a\r\nB.ZIP        [02] b");
   dos::BufferedReader list;
   list.open("L.BBS", "L.BBS");
-  list_reader lines(list);
-  top_table table;
-  const scan_totals totals = scan_list(lines, table);
+  ListReader lines(list);
+  TopTable table;
+  const ScanTotals totals = scan_list(lines, table);
   EXPECT_EQ(totals.total_files, 2u);
   EXPECT_EQ(totals.total_downloads, 3u);
 }
@@ -113,9 +113,9 @@ TEST(ScanList, TotalsGoBeyondSixteenBits) {
   write_file("L.BBS", text);
   dos::BufferedReader list;
   list.open("L.BBS", "L.BBS");
-  list_reader lines(list);
-  top_table table;
-  const scan_totals totals = scan_list(lines, table);
+  ListReader lines(list);
+  TopTable table;
+  const ScanTotals totals = scan_list(lines, table);
   EXPECT_EQ(totals.total_files, 70000u);
   EXPECT_EQ(totals.total_downloads, 70000u * 99u);
 }

@@ -53,7 +53,7 @@ std::string block_statistic(std::uint64_t total_files, std::uint64_t total_downl
          std::to_string(date.year);
 }
 
-std::string top_block(const top_table& table, std::string_view line_prefix,
+std::string top_block(const TopTable& table, std::string_view line_prefix,
                       std::uint64_t total_files, std::uint64_t total_downloads,
                       const dos::Date& date) {
   std::string block;

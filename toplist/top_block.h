@@ -25,7 +25,7 @@ std::string block_statistic(std::uint64_t total_files, std::uint64_t total_downl
 
 // The whole block, sixteen lines with their CR LF: `line_prefix` goes in front of each
 // of the ten ranked lines of `table`.
-std::string top_block(const top_table& table, std::string_view line_prefix,
+std::string top_block(const TopTable& table, std::string_view line_prefix,
                       std::uint64_t total_files, std::uint64_t total_downloads,
                       const dos::Date& date);
 

@@ -4,23 +4,23 @@
 
 namespace toplist {
 
-top_table::top_table() {
+TopTable::TopTable() {
   // Each slot gets its line's room once; ranking then only swaps and refills.
-  for (top_entry& slot : slots_) slot.line.reserve(kTopLineCapacity);
+  for (TopEntry& slot : slots_) slot.line.reserve(kTopLineCapacity);
   clear();
 }
 
-void top_table::clear() {
+void TopTable::clear() {
   filled_ = 0;
-  for (top_entry& slot : slots_) {
+  for (TopEntry& slot : slots_) {
     slot.count = 0;
     slot.line.assign(kEmptySlotLine);
   }
 }
 
-void top_table::insert(unsigned value, std::string_view line) {
+void TopTable::insert(unsigned value, std::string_view line) {
   auto found = std::find_if(slots_.begin(), slots_.end(),
-                            [value](const top_entry& slot) { return slot.count <= value; });
+                            [value](const TopEntry& slot) { return slot.count <= value; });
   if (found == slots_.end()) return;
   // The slot of rank 10 drops out; its storage is reused for the new entry.
   std::rotate(found, slots_.end() - 1, slots_.end());

@@ -18,14 +18,14 @@ inline constexpr std::size_t kTopLineCapacity = 79;
 // What an empty slot shows, leading space included.
 inline constexpr std::string_view kEmptySlotLine = " [Empty.ToP]";
 
-struct top_entry {
+struct TopEntry {
   std::uint8_t count = 0;
   std::string line;
 };
 
-class top_table {
+class TopTable {
  public:
-  top_table();
+  TopTable();
 
   // Makes all ten slots empty: counter 0 and " [Empty.ToP]".
   void clear();
@@ -41,12 +41,12 @@ class top_table {
   }
 
   // Rank 1 to 10.
-  const top_entry& at_rank(int rank) const { return slots_[rank - 1]; }
+  const TopEntry& at_rank(int rank) const { return slots_[rank - 1]; }
 
  private:
   void insert(unsigned value, std::string_view line);
 
-  std::array<top_entry, kTopSlots> slots_;
+  std::array<TopEntry, kTopSlots> slots_;
   int filled_ = 0;  // slots that hold an entry, from rank 1 on; the rest are empty
 };
 

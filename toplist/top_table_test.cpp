@@ -9,14 +9,14 @@
 namespace toplist {
 namespace {
 
-std::vector<std::string> lines_of(const top_table& table) {
+std::vector<std::string> lines_of(const TopTable& table) {
   std::vector<std::string> lines;
   for (int rank = 1; rank <= kTopSlots; ++rank) lines.emplace_back(table.at_rank(rank).line);
   return lines;
 }
 
 TEST(RankEntry, StartsWithTenEmptySlots) {
-  top_table table;
+  TopTable table;
   for (int rank = 1; rank <= kTopSlots; ++rank) {
     EXPECT_EQ(table.at_rank(rank).count, 0);
     EXPECT_EQ(table.at_rank(rank).line, " [Empty.ToP]");
@@ -24,7 +24,7 @@ TEST(RankEntry, StartsWithTenEmptySlots) {
 }
 
 TEST(RankEntry, CounterZeroEntriesComeInReverseAheadOfEmptySlots) {
-  top_table table;
+  TopTable table;
   table.rank_entry(0, "A");
   table.rank_entry(0, "B");
   table.rank_entry(0, "C");
@@ -34,7 +34,7 @@ TEST(RankEntry, CounterZeroEntriesComeInReverseAheadOfEmptySlots) {
 }
 
 TEST(RankEntry, KeepsTheTenHighestAndLaterEqualsAhead) {
-  top_table table;
+  TopTable table;
   // Eleven distinct counters in mixed order: 5 is the lowest and drops out.
   const unsigned counters[] = {50, 5, 70, 10, 90, 30, 60, 20, 80, 40, 99};
   for (unsigned c : counters) table.rank_entry(c, "E" + std::to_string(c));
@@ -55,7 +55,7 @@ TEST(RankEntry, KeepsTheTenHighestAndLaterEqualsAhead) {
 }
 
 TEST(RankEntry, CutsTheLineTo79AndClearStartsOver) {
-  top_table table;
+  TopTable table;
   const std::string long_line(100, 'x');
   table.rank_entry(3, long_line);
   EXPECT_EQ(table.at_rank(1).line, std::string(79, 'x'));
