@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "file_ops.h"
 #include "terminal_backend.h"
 
 namespace dos::terminal {
@@ -21,13 +22,8 @@ constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 // the one to prepare, and the bytes go there; to a file or a pipe nothing is sent.
 void write_for_child(const std::string& bytes) {
   if (::isatty(STDOUT_FILENO) != 1) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that takes nothing leaves the screen as it is
-    done += static_cast<std::size_t>(n);
-  }
+  // A terminal that takes nothing leaves the screen as it is.
+  write_all(STDOUT_FILENO, bytes);
 }
 
 // A terminfo capability, with its parameter where it takes one, as the bytes to write:
@@ -55,8 +51,7 @@ void TerminalBackend::write_raw(const char* bytes) {
 
 void TerminalBackend::write_bytes(const std::string& bytes) {
   std::fflush(out_);
-  ssize_t unused = ::write(fileno(out_), bytes.data(), bytes.size());
-  (void)unused;
+  write_all(fileno(out_), bytes);
 }
 
 void TerminalBackend::delay(int ms) {
