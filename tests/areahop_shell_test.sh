@@ -13,16 +13,7 @@ trap 'tmx_cleanup; rm -rf -- "$scratch"' EXIT
 
 fail_session=$session
 
-# One 266-byte record: the name at 0, the directory at 160, zero bytes elsewhere.
-record() {
-  local name=$1 dir=$2
-  printf '%s' "$name"
-  head -c $((80 - ${#name})) /dev/zero
-  head -c 80 /dev/zero
-  printf '%s' "$dir"
-  head -c $((80 - ${#dir})) /dev/zero
-  head -c 26 /dev/zero
-}
+. "$BBS_SOURCE/tests/areahop_lib.sh"
 
 drive_e="$scratch/drive e"
 odd="it's \$(x) & \"dir\""
