@@ -12,21 +12,6 @@
 namespace runpick {
 namespace {
 
-// Keeps the screen as the terminal was last shown it.
-struct ShownScreen : dos::HeadlessBackend {
-  dos::ScreenState shown;
-  void present(const dos::ScreenState& screen) override {
-    HeadlessBackend::present(screen);
-    shown = screen;
-  }
-};
-
-std::string row_of(const dos::ScreenState& screen, int row) {
-  std::string text;
-  for (const dos::Cell& cell : screen.cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
-  return text;
-}
-
 TEST(MenuHelpTest, TheFixedLines) {
   const auto& lines = menu_help_lines();
   ASSERT_EQ(lines.size(), 13u);
@@ -42,8 +27,9 @@ TEST(MenuHelpTest, TheFixedLines) {
 }
 
 TEST(MenuHelpTest, WritesTheLinesAtTheCursorInItsColoursShowsThemAndEndsWithEight) {
-  auto owned = std::make_unique<ShownScreen>();
-  ShownScreen& backend = *owned;
+  auto owned = std::make_unique<dos::HeadlessBackend>();
+  dos::HeadlessBackend& backend = *owned;
+  backend.keep_shown = true;
   dos::Console console(std::move(owned));
   dos::set_console(&console);
   dos::goto_xy(1, 5);
@@ -58,13 +44,14 @@ TEST(MenuHelpTest, WritesTheLinesAtTheCursorInItsColoursShowsThemAndEndsWithEigh
   dos::set_console(nullptr);
   EXPECT_EQ(code, 8);
   const auto& lines = menu_help_lines();
-  EXPECT_EQ(row_of(console.screen(), 4), std::string(80, ' '));  // above the cursor: untouched
+  EXPECT_EQ(dos::row_text(console.screen(), 4),
+            std::string(80, ' '));  // above the cursor: untouched
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = static_cast<int>(i) + 5;
     const std::string expected = lines[i] + std::string(80 - lines[i].size(), ' ');
-    EXPECT_EQ(row_of(console.screen(), row), expected) << row;
+    EXPECT_EQ(dos::row_text(console.screen(), row), expected) << row;
     // What the terminal was shown before the end is the whole text.
-    EXPECT_EQ(row_of(backend.shown, row), expected) << row;
+    EXPECT_EQ(dos::row_text(backend.shown, row), expected) << row;
     // In the colours at the cursor (an empty line writes no cell).
     if (!lines[i].empty()) {
       EXPECT_EQ(console.screen().cells[row - 1][0].attr, 0x1E) << row;

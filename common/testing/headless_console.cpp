@@ -3,8 +3,15 @@
 
 namespace dos {
 
-void HeadlessBackend::present(const ScreenState&) {
+void HeadlessBackend::present(const ScreenState& screen) {
   ++presents;
+  if (keep_shown) shown = screen;
+}
+
+std::string row_text(const ScreenState& screen, int row) {
+  std::string text;
+  for (const Cell& cell : screen.cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  return text;
 }
 
 int HeadlessBackend::wait_key() {
@@ -85,9 +92,7 @@ void HeadlessConsole::extended(int scan) {
 }
 
 std::string HeadlessConsole::row_text(int row) const {
-  std::string text;
-  for (const Cell& cell : screen().cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
-  return text;
+  return dos::row_text(screen(), row);
 }
 
 Cell HeadlessConsole::cell(int column, int row) const {

@@ -34,6 +34,10 @@ class HeadlessBackend : public ConsoleBackend {
   long long clock_ms = 0;  // virtual time spent in delay
   int beeps = 0;
   int presents = 0;
+  // With keep_shown set, `shown` is the screen as the terminal was last shown it (a
+  // copy at every present, so off unless a test asks).
+  bool keep_shown = false;
+  ScreenState shown{};
   int suspends = 0;
   int normal_screen_clears = 0;
   std::uint8_t normal_screen_attr = 0;  // the colours of the last clear
@@ -45,6 +49,9 @@ class HeadlessBackend : public ConsoleBackend {
   };
   std::vector<Tone> tones;
 };
+
+// The characters of `row` (1 to 25) of a screen, as bytes.
+std::string row_text(const ScreenState& screen, int row);
 
 class HeadlessConsole {
  public:
