@@ -47,6 +47,7 @@ bool errno_explains(int err, int code) {
   if (dos_code_from_errno(err, -1) == code) return true;
   if (err == ENOENT && code == kPathNotFound) return true;  // a missing directory part
   if (err == EIO && (code == kReadError || code == kWriteError)) return true;
+  if (err == EPIPE && code == kWriteError) return true;  // a reader that went away
   return false;
 }
 

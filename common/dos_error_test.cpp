@@ -59,6 +59,7 @@ TEST_F(DosErrorTest, ReasonLineNamesTheProgramTheFileAndTheCause) {
       {3, "open a/b/c", ENOENT, "toplist: a/b/c: No such file or directory"},
       {101, "write FILES.TMP", ENOSPC, "toplist: FILES.TMP: No space left on device"},
       {100, "read DATA BIN", EIO, "toplist: DATA BIN: Input/output error"},
+      {101, "write standard output", EPIPE, "toplist: standard output: Broken pipe"},
       // The user's spelling of a name the program upper-cased.
       {2, "open SONG.MOD", ENOENT, "toplist: song.mod: No such file or directory"},
       // An errno that cannot have caused the code is left over: the code speaks.
