@@ -129,9 +129,9 @@ void set_typed_name(const std::string& used, const std::string& typed) {
 }
 
 void fatal_error(int code, const std::string& place, int err_no) {
-  // Taken first: the clean-up below makes calls of its own.
-  // Without an errno from the caller: the one behind this code's report through
-  // report_io_error (tested, then found fatal), else errno as it stands.
+  // Taken first, as the clean-up below makes calls of its own. Without an errno from the
+  // caller: the one behind this code's report through report_io_error (tested, then
+  // found fatal), else errno as it stands.
   int err = err_no;
   if (err == 0)
     err = code == errors.last_code && errors.last_errno != 0 ? errors.last_errno : errno;
