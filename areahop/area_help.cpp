@@ -7,7 +7,7 @@ namespace areahop {
 
 const std::vector<std::string>& area_help_lines() {
   static const std::vector<std::string> lines = {
-      "Areahopper 1.1  (c) the bbstools authors",
+      std::string("Areahopper ") + kAreahopVersion + "  (c) the bbstools authors",
       "",
       "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext",
       "",

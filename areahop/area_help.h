@@ -6,6 +6,9 @@
 
 namespace areahop {
 
+// The version the help text's title line shows, and --version with it.
+inline constexpr const char* kAreahopVersion = "1.1";
+
 // The lines of the help text, in order.
 const std::vector<std::string>& area_help_lines();
 

@@ -18,6 +18,7 @@
 #include "dos_env.h"
 #include "dos_error.h"
 #include "file_ops.h"
+#include "linux_options.h"
 #include "shown_text.h"
 #include "terminal_console.h"
 
@@ -90,7 +91,8 @@ int areahop_main() {
   const std::string cd_file = cd_file_name();
   // The help text is plain lines below the prompt. Without a hand-over file the
   // directory goes to standard output, which is then no place to draw on.
-  const bool help = dos::param_count() == 0;
+  // Without parameters, or with a DOS help form ("/?", "-h") for the configuration.
+  const bool help = dos::param_count() == 0 || dos::is_help_form(1);
   dos::configure_terminal(
       {.alternate_screen = !help, .tty_only = cd_file.empty(), .line_output = help});
 

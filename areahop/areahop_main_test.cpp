@@ -7,10 +7,12 @@
 
 #include "area_help.h"
 #include "areahop_test_support.h"
+#include "console.h"
 #include "dos_env.h"
 #include "dos_error.h"
 #include "dos_path.h"
 #include "headless_console.h"
+#include "linux_options.h"
 #include "test_support.h"
 
 namespace areahop {
@@ -275,6 +277,25 @@ TEST_F(AreahopRun, ControlBytesOfTheConfigurationShowAsQuestionMarks) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "areahop: cannot change to \"E:\\?]0;OWNED??[2J?31m\": directory not found (" +
                 drive_e_dir_ + "/?]0;OWNED??[2J?31m)\n");
+  EXPECT_FALSE(std::filesystem::exists(cd_file_));
+}
+
+TEST_F(AreahopRun, DosHelpFormsShowTheHelpAndAfterTheEndOfOptionsNameTheConfiguration) {
+  for (const char* form : {"-h", "-?", "/?", "/H"}) {
+    dos::clear_screen();
+    EXPECT_EQ(run({form}), 8) << form;
+    EXPECT_EQ(trimmed(console_.row_text(3)),
+              "AREAHOP drive:path\\FILECFG.PRO drive:\\path\\mapfile.ext")
+        << form;
+  }
+  // After "--" the same text is the configuration's name: it is opened, not obeyed.
+  dos::set_first_operand(1);
+  ::testing::internal::CaptureStderr();
+  const int code = run({"-h"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  dos::set_first_operand(0);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(err.rfind("Runtime error 2 at open -h.", 0), 0u) << err;
   EXPECT_FALSE(std::filesystem::exists(cd_file_));
 }
 

@@ -61,7 +61,7 @@ void BufferedReader::open(const std::string& host_path, const std::string& dos_n
   const FileResult opened = open_input(host_path);
   if (!opened.ok()) {
     ended_ = true;
-    report_io_error(opened.error, "open " + name_);
+    report_io_error(opened.error, "open " + name_, opened.err_no);
     return;
   }
   fd_ = opened.fd;

@@ -5,7 +5,10 @@
 // operations do nothing until `io_result()` reads and clears it, so a caller may
 // make several operations and test once. Outside such a scope a failure is fatal:
 // "Runtime error N at PLACE." goes to standard error after the terminal has been
-// restored, and the program ends with exit status N.
+// restored, followed, once the program has named itself, by the reason in the Linux
+// form "PROGRAM: NAME: reason" (NAME as the user wrote it, the reason the system's
+// text for the errno behind the failure), and the program ends with exit status N.
+// Control bytes in both lines are shown as "?".
 #pragma once
 
 #include <string>
@@ -38,11 +41,27 @@ struct ProgramExit {
 [[noreturn]] void end_program(int code);
 
 // Writes the fatal report for `code` at `place` (for example "open FILECFG.PRO") and
-// ends the program with that code.
-[[noreturn]] void fatal_error(int code, const std::string& place);
+// ends the program with that code. `err_no` is the errno behind the failure; 0 takes
+// errno as it stands when the call is made, if it agrees with `code`.
+[[noreturn]] void fatal_error(int code, const std::string& place, int err_no = 0);
 
 // The report's text, without the line end: "Runtime error 2 at open FILECFG.PRO."
 std::string fatal_report(int code, const std::string& place);
+
+// The reason line, without the line end: "toplist: DIRS.LST: No such file or
+// directory" for (2, "open DIRS.LST", ENOENT). The name is the place's text after its
+// operation word; an errno that does not agree with `code` (0 included) gives a text
+// for the code instead. Empty before set_program_name, and for a place that names no
+// file ("heap").
+std::string fatal_reason(int code, const std::string& place, int err_no);
+
+// The program's name for the reason line; the programs set it at their start.
+void set_program_name(const std::string& name);
+
+// A program that opens a file under a name of its own making (describe upper-cases
+// the user's) names here what the user wrote: the reason line shows `typed` for a
+// failure at `used`.
+void set_typed_name(const std::string& used, const std::string& typed);
 
 // Maps an errno value to the DOS code; `fallback` is used for an errno with no mapping
 // (and for 0). ENOENT gives 2: callers that know a directory part is missing use 3
@@ -65,8 +84,8 @@ int io_result();
 bool io_error_pending();
 
 // Called by the DOS layer for a failure: records it inside a TestedIo scope, otherwise
-// calls fatal_error.
-void report_io_error(int code, const std::string& place);
+// calls fatal_error (`err_no` as there).
+void report_io_error(int code, const std::string& place, int err_no = 0);
 
 // Hook run before the fatal report is written (the console uses it to restore the
 // terminal so the report is readable). One hook; setting replaces it.

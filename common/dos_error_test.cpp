@@ -36,6 +36,46 @@ TEST_F(DosErrorTest, ReportText) {
   EXPECT_EQ(fatal_report(203, "heap"), "Runtime error 203 at heap.");
 }
 
+TEST_F(DosErrorTest, ReportShowsControlBytesAsQuestionMarks) {
+  EXPECT_EQ(fatal_report(2,
+                         "open A\x1b]0;owned\x07"
+                         "B.MOD"),
+            "Runtime error 2 at open A?]0;owned?B.MOD.");
+}
+
+TEST_F(DosErrorTest, ReasonLineNamesTheProgramTheFileAndTheCause) {
+  EXPECT_EQ(fatal_reason(2, "open DIRS.LST", ENOENT), "") << "no program name set yet";
+  set_program_name("toplist");
+  set_typed_name("SONG.MOD", "song.mod");
+  struct Case {
+    int code;
+    std::string place;
+    int err;
+    std::string line;
+  } cases[] = {
+      {2, "open DIRS.LST", ENOENT, "toplist: DIRS.LST: No such file or directory"},
+      {5, "open music", EISDIR, "toplist: music: Is a directory"},
+      {5, "open secret.txt", EACCES, "toplist: secret.txt: Permission denied"},
+      {3, "open a/b/c", ENOENT, "toplist: a/b/c: No such file or directory"},
+      {101, "write FILES.TMP", ENOSPC, "toplist: FILES.TMP: No space left on device"},
+      {100, "read DATA BIN", EIO, "toplist: DATA BIN: Input/output error"},
+      {101, "write standard output", EPIPE, "toplist: standard output: Broken pipe"},
+      // The user's spelling of a name the program upper-cased.
+      {2, "open SONG.MOD", ENOENT, "toplist: song.mod: No such file or directory"},
+      // An errno that cannot have caused the code is left over: the code speaks.
+      {100, "read SONG.MOD", ENOENT, "toplist: song.mod: Unexpected end of file"},
+      {5, "create RUNPICK.BAT", 0, "toplist: RUNPICK.BAT: Permission denied"},
+      {15, "open X:FILE", ENOENT, "toplist: X:FILE: No such drive"},
+      {2, "open \x1b[2JA", ENOENT, "toplist: ?[2JA: No such file or directory"},
+      {203, "heap", ENOMEM, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fatal_reason(c.code, c.place, c.err), c.line) << c.place;
+  }
+  set_typed_name("", "");
+  set_program_name("");
+}
+
 TEST_F(DosErrorTest, ErrnoMapping) {
   struct Case {
     int err;
@@ -92,6 +132,26 @@ int open_missing_config() {
   TextFile f;
   f.open_read("FILECFG.PRO");
   return 0;
+}
+
+TEST_F(DosErrorTest, FatalReportIsFollowedByTheReasonLine) {
+  set_program_name("areahop");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_main(open_missing_config), 2);
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      "Runtime error 2 at open FILECFG.PRO.\nareahop: FILECFG.PRO: No such file or directory\n");
+  // An errno handed to the report wins over errno as it stands.
+  ::testing::internal::CaptureStderr();
+  errno = ENOENT;
+  EXPECT_THROW(fatal_error(5,
+                           "open \x1b]2;t\x07"
+                           "dir",
+                           EISDIR),
+               ProgramExit);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Runtime error 5 at open ?]2;t?dir.\nareahop: ?]2;t?dir: Is a directory\n");
+  set_program_name("");
 }
 
 TEST_F(DosErrorTest, RunMainTurnsFatalErrorIntoExitCodeAfterCleanup) {

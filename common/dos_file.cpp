@@ -38,7 +38,7 @@ int open_translated(const std::string& name, std::string* host_out) {
   }
   FileResult opened = open_input(host.path);
   if (!opened.ok()) {
-    report_io_error(opened.error, "open " + name);
+    report_io_error(opened.error, "open " + name, opened.err_no);
     return -1;
   }
   *host_out = host.path;

@@ -8,6 +8,7 @@
 #include "dos_find.h"
 #include "dos_path.h"
 #include "file_ops.h"
+#include "linux_options.h"
 #include "module_readers.h"
 #include "usage_screen.h"
 
@@ -65,8 +66,13 @@ int describe_main() {
   const bool absolute_file = !file_name.empty() && file_name[0] == '/' &&
                              file_name.find_first_of("*?") == std::string::npos &&
                              dos::file_exists(file_name);
-  if (is_usage_request(file_name) && !host_path && !absolute_file) show_usage();
+  // After "--" the first parameter is the file, whatever it begins with.
+  if (is_usage_request(file_name) && !host_path && !absolute_file && !dos::is_operand(1))
+    show_usage();
+  const std::string typed = file_name;
   file_name = dos::ascii_upper(file_name);
+  // A failure at the upper-cased name is explained under the name the user wrote.
+  dos::set_typed_name(file_name, typed);
   const std::string ext = dos::split_path(file_name).ext;
   std::string desc_name = dos::param_str(2);
   if (desc_name.empty()) desc_name = kDefaultDescription;

@@ -31,7 +31,7 @@ void BatchFile::create(const std::string& name) {
   // taken: a file or link that stands there (put there after the old batch file was
   // deleted) is never opened.
   const dos::FileResult made = dos::create_exclusive(name, 0600);
-  if (!made.ok()) dos::fatal_error(made.error, "create " + name);
+  if (!made.ok()) dos::fatal_error(made.error, "create " + name, made.err_no);
   fd_ = made.fd;
 }
 

@@ -8,7 +8,7 @@ namespace runpick {
 
 const std::vector<std::string>& menu_help_lines() {
   static const std::vector<std::string> lines = {
-      "Program menu 1.1  (c) the bbstools authors",
+      std::string("Program menu ") + kMenuVersion + "  (c) the bbstools authors",
       "",
       "NC/VC style and *.MNU compatible program menu.",
       "Run DOS commands and programs from NC.MNU or VC.MNU",

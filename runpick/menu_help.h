@@ -7,6 +7,9 @@
 
 namespace runpick {
 
+// The version the help text's title line shows, and --version with it.
+inline constexpr const char* kMenuVersion = "1.1";
+
 const std::vector<std::string>& menu_help_lines();
 
 // Writes the help text and ends the program with exit code 8.

@@ -1,6 +1,7 @@
 #include "parameters.h"
 
 #include "dos_env.h"
+#include "linux_options.h"
 
 namespace runpick {
 namespace {
@@ -12,9 +13,15 @@ bool is_option_character(char c) {
 }  // namespace
 
 Parameters parse_parameters(const std::vector<std::string>& params,
-                            const std::function<bool(const std::string&)>& exists) {
+                            const std::function<bool(const std::string&)>& exists,
+                            std::size_t first_operand) {
   Parameters result;
-  for (const std::string& p : params) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const std::string& p = params[i];
+    if (i >= first_operand) {
+      result.menu_file = p;
+      continue;
+    }
     if (!p.empty() && p[0] == '?') {
       result.help = true;
       return result;
@@ -46,6 +53,14 @@ std::vector<std::string> program_parameters() {
   params.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   for (int i = 1; i <= count; ++i) params.push_back(dos::param_str(i));
   return params;
+}
+
+std::size_t program_first_operand() {
+  const int count = dos::param_count();
+  for (int i = 1; i <= count; ++i) {
+    if (dos::is_operand(i)) return static_cast<std::size_t>(i - 1);
+  }
+  return static_cast<std::size_t>(-1);
 }
 
 }  // namespace runpick

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos_env.h"
+#include "linux_options.h"
 
 namespace runpick {
 namespace {
@@ -85,6 +86,35 @@ TEST(ParseParametersTest, ReadsTheProgramsParameters) {
   EXPECT_EQ(program_parameters(), (std::vector<std::string>{"MY.MNU", "/F:x.txt"}));
   dos::set_params({});
   EXPECT_TRUE(program_parameters().empty());
+}
+
+TEST(ParseParametersTest, AfterTheEndOfOptionsEveryParameterIsTheMenuFile) {
+  const auto none = [](const std::string&) { return false; };
+  struct EndCase {
+    std::vector<std::string> params;
+    std::size_t first_operand;
+    bool help;
+    std::string menu_file;
+    std::string file_argument;
+  } cases[] = {
+      {{"-x.mnu"}, 0, false, "-x.mnu", ""},
+      {{"/F:a.txt", "/?"}, 1, false, "/?", "a.txt"},
+      {{"/F:a.txt", "?menu", "/F:b.txt"}, 1, false, "/F:b.txt", "a.txt"},
+      {{"/h", "-x.mnu"}, 1, true, "", ""},  // the help before "--" still counts
+  };
+  for (const EndCase& c : cases) {
+    const Parameters p = parse_parameters(c.params, none, c.first_operand);
+    EXPECT_EQ(p.help, c.help) << show(c.params);
+    EXPECT_EQ(p.menu_file, c.menu_file) << show(c.params);
+    EXPECT_EQ(p.macros.file_argument, c.file_argument) << show(c.params);
+  }
+  // The running program's "--", as the start took it out.
+  dos::set_params({"/F:x.txt", "-x.mnu"});
+  dos::set_first_operand(2);
+  EXPECT_EQ(program_first_operand(), 1u);
+  dos::set_first_operand(0);
+  EXPECT_EQ(program_first_operand(), static_cast<std::size_t>(-1));
+  dos::set_params({});
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace runpick {
 
 int runpick_main() {
   const std::string own_directory = program_directory();
-  const Parameters params = parse_parameters(program_parameters(), dos::file_exists);
+  const Parameters params =
+      parse_parameters(program_parameters(), dos::file_exists, program_first_operand());
   if (params.help) show_menu_help();
   if (!params.menu_file.empty() && !dos::file_exists(params.menu_file)) {
     // A misspelt name falls back to the menus of the current and the program's

@@ -62,14 +62,18 @@ done
 check_usage "installed" "$work/prefix_strip/bin/describe"
 
 # Without a terminal (a new session, no /dev/tty, as under cron) the usage request
-# prints the help text as plain lines and ends with 8; --help prints it with 0. Neither
-# plays the banner.
+# prints the help text as plain lines and ends with 8, without the banner; --help
+# prints the English usage with 0.
 for exe in "$BBS_BIN/describe" "$work/prefix_strip/bin/describe"; do
-  for request in "" "--help"; do
+  (cd "$work" && setsid "$exe" --help </dev/null >"$work/out" 2>"$work/err")
+  code=$?
+  [ "$code" = 0 ] || fail "no terminal, --help: exit $code"
+  [ "$(head -1 "$work/out")" = "Usage: describe FILE [DESCRIPTION-FILE]" ] ||
+    fail "no terminal, --help: $(head -1 "$work/out")"
+  for request in "" "/?" "-h"; do
     (cd "$work" && setsid "$exe" $request </dev/null >"$work/out" 2>"$work/err")
     code=$?
     want=8
-    [ -n "$request" ] && want=0
     [ "$code" = "$want" ] || fail "no terminal, '$request': exit $code, wanted $want"
     # Lines end in CR LF or LF, as the console writes them; trailing blanks may go.
     [ "$(tr -d '\r' < "$help" | sed 's/ *$//')" = "$(tr -d '\r' < "$work/out" | sed 's/ *$//')" ] ||

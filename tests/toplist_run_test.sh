@@ -97,5 +97,6 @@ out=$(cd nolist && "$bin")
 err=$("$bin" @NOSUCH.LST 2>&1 >/dev/null)
 rc=$?
 [ $rc -eq 2 ] || die "missing directory list exit $rc"
-[[ "$err" == "Runtime error 2 at "*"." ]] || die "missing directory list report: $err"
+[ "$err" = $'Runtime error 2 at open NOSUCH.LST.\ntoplist: NOSUCH.LST: No such file or directory' ] ||
+  die "missing directory list report: $err"
 echo "toplist run: ok"

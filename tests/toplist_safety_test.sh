@@ -55,7 +55,8 @@ for kind in copied written; do
   err=$(ulimit -f 200; "$bin" 2>&1 >/dev/null)
   rc=$?
   [ $rc -eq 101 ] || die "full disk ($kind): exit $rc"
-  [ "$err" = "Runtime error 101 at write FILES.TMP." ] || die "full disk ($kind): $err"
+  [ "$err" = $'Runtime error 101 at write FILES.TMP.\ntoplist: FILES.TMP: File too large' ] ||
+    die "full disk ($kind): $err"
   cmp -s FILES.BBS before.bbs || die "full disk ($kind): the list changed"
   rm -f FILES.* before.bbs
 done
@@ -71,7 +72,8 @@ chmod 444 FILES.BBS
 err=$("$bin" /T 2>&1 >/dev/null)
 rc=$?
 [ $rc -eq 5 ] || die "read-only list: exit $rc"
-[ "$err" = "Runtime error 5 at replace FILES.BBS." ] || die "read-only list: $err"
+[ "$err" = $'Runtime error 5 at replace FILES.BBS.\ntoplist: FILES.BBS: Permission denied' ] ||
+  die "read-only list: $err"
 cmp -s FILES.BBS before.bbs || die "read-only list changed"
 cmp -s FILES.TMP want.bbs || die "read-only list: FILES.TMP is not the complete new list"
 chmod 644 FILES.BBS
@@ -93,7 +95,8 @@ else
   rc=$?
 fi
 [ $rc -eq 5 ] || die "read-only directory: exit $rc ($err)"
-[ "$err" = "Runtime error 5 at create FILES.TOP." ] || die "read-only directory: $err"
+[ "$err" = $'Runtime error 5 at create FILES.TOP.\ntoplist: FILES.TOP: Permission denied' ] ||
+  die "read-only directory: $err"
 cmp -s locked/FILES.BBS before.bbs || die "read-only directory: the list changed"
 ls locked | grep -qv '^FILES.BBS$' && die "read-only directory: files created"
 echo "toplist safety: ok"

@@ -23,10 +23,11 @@ cmp -s small.bbs small.new && die "the reference run changed nothing"
 clean() { rm -f FILES.BBS FILES.TOP FILES.TMP VICTIM NEWFILE; }
 plain_file() { [ -f "$1" ] && [ ! -L "$1" ] && [ "$(stat -c %h "$1")" = 1 ]; }
 
-# --- links at the output names: name | kind | exit | message ---
+# --- links at the output names: name | kind | exit | message | its reason line ---
 # At FILES.TOP the link is replaced by the new file; at FILES.TMP, which only a run
 # of ours makes, a link is refused before the list is touched.
-while IFS='|' read -r name kind want_rc want_err; do
+while IFS='|' read -r name kind want_rc want_err want_reason; do
+  [ -n "$want_reason" ] && want_err+=$'\n'$want_reason
   [ -z "$name" ] && continue
   what="$kind at $name"
   clean
@@ -59,15 +60,16 @@ done <<'ROWS'
 FILES.TOP|symlink|0|
 FILES.TOP|dangling|0|
 FILES.TOP|hardlink|0|
-FILES.TMP|symlink|5|Runtime error 5 at create FILES.TMP.
-FILES.TMP|dangling|5|Runtime error 5 at create FILES.TMP.
-FILES.TMP|hardlink|5|Runtime error 5 at create FILES.TMP.
+FILES.TMP|symlink|5|Runtime error 5 at create FILES.TMP.|toplist: FILES.TMP: Permission denied
+FILES.TMP|dangling|5|Runtime error 5 at create FILES.TMP.|toplist: FILES.TMP: Permission denied
+FILES.TMP|hardlink|5|Runtime error 5 at create FILES.TMP.|toplist: FILES.TMP: Permission denied
 ROWS
 echo "links: ok"
 
-# --- a FIFO at every name: name | parameter | message ---
+# --- a FIFO at every name: name | parameter | message | its reason line ---
 # Nobody writes to the FIFOs: a run that opened one would wait for ever.
-while IFS='|' read -r name param want_err; do
+while IFS='|' read -r name param want_err want_reason; do
+  [ -n "$want_reason" ] && want_err+=$'\n'$want_reason
   [ -z "$name" ] && continue
   clean
   rm -f DIRS.LST
@@ -85,10 +87,10 @@ while IFS='|' read -r name param want_err; do
   [ "$name" = FILES.BBS ] || cmp -s FILES.BBS small.bbs || die "FIFO at $name: the list changed"
   rm -f "$name"
 done <<'ROWS'
-FILES.BBS||Runtime error 5 at open FILES.BBS.
-FILES.TOP||Runtime error 5 at create FILES.TOP.
-FILES.TMP||Runtime error 5 at create FILES.TMP.
-DIRS.LST|@DIRS.LST|Runtime error 5 at open DIRS.LST.
+FILES.BBS||Runtime error 5 at open FILES.BBS.|toplist: FILES.BBS: Permission denied
+FILES.TOP||Runtime error 5 at create FILES.TOP.|toplist: FILES.TOP: Permission denied
+FILES.TMP||Runtime error 5 at create FILES.TMP.|toplist: FILES.TMP: Permission denied
+DIRS.LST|@DIRS.LST|Runtime error 5 at open DIRS.LST.|toplist: DIRS.LST: Permission denied
 ROWS
 echo "FIFOs: ok"
 clean

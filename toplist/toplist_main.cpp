@@ -10,6 +10,7 @@
 #include "dos_env.h"
 #include "dos_file.h"
 #include "dos_path.h"
+#include "linux_options.h"
 #include "output.h"
 #include "signals.h"
 
@@ -120,7 +121,8 @@ const std::vector<std::string>& help_lines() {
       "/T     : space is beginning character of top ten",
       "/Ts    : 's' is beginning character of top ten",
       "",
-      "toplist 1.0 from bbstools: free software, use it at your own risk",
+      std::string("toplist ") + kToplistVersion +
+          " from bbstools: free software, use it at your own risk",
   };
   return lines;
 }
@@ -138,11 +140,13 @@ int toplist_main() {
     run_multiple(parameter);
     return 0;
   }
-  if (is_help_request(parameter)) {
+  // After "--" the parameter is no option: neither the help nor a beginning character.
+  const bool operand = dos::is_operand(1);
+  if (!operand && is_help_request(parameter)) {
     show_help();
     return 8;
   }
-  build_area(line_prefix_for(parameter));
+  build_area(operand ? std::string() : line_prefix_for(parameter));
   return 0;
 }
 

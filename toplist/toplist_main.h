@@ -9,6 +9,9 @@
 
 namespace toplist {
 
+// The version the help screen's notice line shows, and --version with it.
+inline constexpr const char* kToplistVersion = "1.0";
+
 // Exit code 8 after the help screen, 0 after a run.
 int toplist_main();
 

@@ -10,6 +10,7 @@
 #include "dos_env.h"
 #include "dos_error.h"
 #include "dos_path.h"
+#include "linux_options.h"
 #include "output.h"
 #include "test_support.h"
 #include "toplist_test_support.h"
@@ -263,6 +264,18 @@ TEST_F(ToplistMain, ALinkInThePlaceOfTheTemporaryFileIsRefused) {
   EXPECT_EQ(run(""), 5);
   EXPECT_EQ(read_file("VICTIM"), "keep me");
   EXPECT_EQ(read_file("FILES.BBS"), list);
+}
+
+TEST_F(ToplistMain, AfterTheEndOfOptionsTheParameterIsNoOption) {
+  for (const char* parameter : {"/?", "-h", "/Ts"}) {
+    write_file("FILES.BBS", std::string(kEntry) + "\r\n");
+    dos::set_first_operand(1);
+    const int code = run(parameter);
+    dos::set_first_operand(0);
+    EXPECT_EQ(code, 0) << parameter;
+    EXPECT_FALSE(output_.starts_with(kHelp)) << parameter;
+    EXPECT_EQ(read_file("FILES.TOP"), expected_block(ranked("", {kEntry}), 1, 4)) << parameter;
+  }
 }
 
 }  // namespace
