@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "dos_error.h"
+#include "notice.h"
 #include "screen_view.h"
 
 namespace editor {
@@ -71,12 +72,14 @@ void release_document() {
 void reset_editor_state() {
   release_document();
   line_pool().set_limit(0);
+  clear_notices();
   state = EditorState{};
 }
 
 void init_editor() {
   soft_pool();
   release_document();
+  clear_notices();
   blank_rows(1, 14);
   state.cursor_column = 1;
   state.cursor_row = 1;

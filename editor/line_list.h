@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "buffered_io.h"
 #include "line_pool.h"
 
 namespace editor {
@@ -36,6 +37,15 @@ struct DueBackup {
   int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
 };
 
+// What stood at the file's name when the file was loaded, or last saved: the save
+// writes nothing when it finds anything else there, until the user has been told.
+struct NameState {
+  bool link = false;       // a symbolic link stood at the name
+  bool absent = true;      // no file behind the name (a new file, a link to nothing)
+  dos::FileIdentity file;  // the file behind the name, unless absent
+  bool operator==(const NameState&) const = default;
+};
+
 // All that the editor keeps while it runs, in one place: the document and the view,
 // the modes, the key loop's flags and the save's due backup. The program is
 // single-threaded; its modules work on the one instance below.
@@ -54,6 +64,10 @@ struct EditorState {
   std::string file_name;
   std::string scratch_text;
   DueBackup backup;
+  NameState loaded;
+  // Row 25 said that the name holds something else than what was loaded: the next
+  // save writes over it.
+  bool save_over_change = false;
 };
 
 // The one instance of the editor state.
