@@ -19,6 +19,8 @@
 #include "dos_error.h"
 #include "editor_test_support.h"
 #include "file_io.h"
+#include "rescue.h"
+#include "signals.h"
 
 namespace editor {
 namespace {
@@ -664,6 +666,101 @@ INSTANTIATE_TEST_SUITE_P(
         RescueCase{"DanglingSymlink", {}, "created", false, "t.txt.save.1"},
         RescueCase{"HardLink", {}, nullptr, true, "t.txt.save.1"}),
     [](const ::testing::TestParamInfo<RescueCase>& info) { return info.param.name; });
+
+// --- A rescue copy that finds no room -------------------------------------------------
+
+struct CutRescueCase {
+  const char* name;
+  std::vector<std::string> older;  // files at these names before the signal
+  rlim_t size_limit;
+  const char* kept;  // the name the cut copy is kept under; null for none
+};
+
+void PrintTo(const CutRescueCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutRescue : public EditorTest, public ::testing::WithParamInterface<CutRescueCase> {};
+
+// A copy that could not be written whole says so by its name, NAME.save.partial (or
+// NAME.save.N.partial), never over an older file; one that took nothing leaves no file.
+TEST_P(CutRescue, IsKeptAsPartialAndNothingElseIsLeft) {
+  const CutRescueCase& c = GetParam();
+  std::set<std::string> names = {"t.txt"};
+  for (const std::string& n : c.older) {
+    dos::testing::write_file(n, "older " + n);
+    names.insert(n);
+  }
+  if (c.kept != nullptr) names.insert(c.kept);
+  std::string contents;
+  for (int i = 0; i < 100; ++i) contents += repeat('a', 60) + "\r\n";
+  con.keys("x");
+  key(dos::kSignalKey + SIGHUP);
+  dos::testing::write_file("t.txt", contents);
+  {
+    dos::testing::FileSizeLimit limit(c.size_limit);
+    EXPECT_THROW(edit("t.txt"), dos::ProgramExit);
+  }
+  EXPECT_EQ(names_in("."), names);
+  if (c.kept != nullptr) {
+    EXPECT_EQ(file(c.kept), ("x" + contents).substr(0, c.size_limit));
+  }
+  for (const std::string& n : c.older) EXPECT_EQ(file(n), "older " + n);
+  EXPECT_EQ(file(), contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutRescue,
+    ::testing::Values(
+        CutRescueCase{"Free", {}, 1000, "t.txt.save.partial"},
+        CutRescueCase{"AfterAnOlderRescue", {"t.txt.save"}, 1000, "t.txt.save.1.partial"},
+        CutRescueCase{"AnOlderPartialStays", {"t.txt.save.partial"}, 1000, "t.txt.save.1.partial"},
+        CutRescueCase{"NothingWritten", {}, 0, nullptr}),
+    [](const ::testing::TestParamInfo<CutRescueCase>& info) { return info.param.name; });
+
+// A hangup that finds the editor at a key wait writes the copy in the signal handler;
+// the console then calls the hangup handler too. Only the first tries: after a copy cut
+// short there is no second, empty NAME.save.1.
+class HangupThenSignalKey : public dos::ConsoleBackend {
+ public:
+  void present(const dos::ScreenState&) override {}
+  int wait_key() override {
+    ::raise(SIGHUP);
+    return dos::kSignalKey + SIGHUP;
+  }
+  bool break_pending() override { return false; }
+  void beep() override {}
+  void sound(int) override {}
+  void no_sound() override {}
+  void delay(int) override {}
+  void suspend() override {}
+  void resume() override {}
+  void clear_normal_screen(std::uint8_t) override {}
+  void plain_normal_screen() override {}
+};
+
+TEST_F(EditorTest, ACutRescueCopyIsTriedOnce) {
+  std::string contents;
+  for (int i = 0; i < 100; ++i) contents += repeat('a', 60) + "\r\n";
+  con.keys("x");
+  EXPECT_FALSE(edit_contents(contents));
+  EXPECT_EXIT(
+      {
+        dos::testing::FileSizeLimit limit(1000);
+        dos::signals::watch_ends();
+        arm_rescue(rescue_path_for("t.txt"));
+        dos::Console hung_up(std::make_unique<HangupThenSignalKey>());
+        dos::set_console(&hung_up);
+        try {
+          read_key_waiting();
+        } catch (const dos::ProgramExit&) {
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"t.txt", "t.txt.save.partial"}));
+  EXPECT_EQ(file("t.txt.save.partial"), ("x" + contents).substr(0, 1000));
+}
 
 }  // namespace
 }  // namespace editor
