@@ -1,11 +1,13 @@
 #include "line_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "console.h"
 #include "dos_error.h"
+#include "memory_budget.h"
 #include "notice.h"
 #include "screen_view.h"
 
@@ -30,6 +32,12 @@ dos::RecordPool& soft_pool() {
   dos::RecordPool& pool = line_pool();
   if (!configured) {
     pool.set_fail_soft(true);
+    // The kernel never refuses memory: without a ceiling of our own a hostile file
+    // would end in the OOM killer instead of the low-memory message. BBS_POOL_LIMIT,
+    // which the pool reads itself, sets another one for tests (0: none).
+    if (std::getenv("BBS_POOL_LIMIT") == nullptr) {
+      pool.set_limit(default_line_limit(sizeof(LineRecord)));
+    }
     configured = true;
   }
   return pool;

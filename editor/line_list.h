@@ -3,7 +3,8 @@
 //
 // Records come from a limited pool that gives no record (instead of ending the
 // program) when it is exhausted; the request then writes " MALO PAMATI! " on row 25
-// and blanks the row again.
+// and blanks the row again. The pool's ceiling is derived from the memory the machine
+// has (memory_budget.h) unless BBS_POOL_LIMIT sets it.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +78,8 @@ extern EditorState state;
 // puts the state back as it is before the editing starts.
 void reset_editor_state();
 
-// The pool the line records come from (fail-soft; BBS_POOL_LIMIT limits it).
+// The pool the line records come from (fail-soft; the default ceiling, or
+// BBS_POOL_LIMIT, limits it once the editing has started).
 dos::RecordPool& line_pool();
 
 // Requests one record and stores it, or nullptr, in `slot`. On failure writes the
