@@ -450,7 +450,7 @@ class ChangedOnDisk : public EditorTest, public ::testing::WithParamInterface<Ch
 // (no byte, no link followed, nothing created at a link's target) and row 25 says so;
 // the second writes the document over the name itself, a plain file of the saver's.
 // A root-only file behind a planted link is never touched.
-TEST_P(ChangedOnDisk, TheFirstSaveWritesNothingTheSecondReplacesTheName) {
+TEST_P(ChangedOnDisk, OnlyTheSecondSaveWritesOverIt) {
   const ChangeCase& c = GetParam();
   dos::testing::write_file("victim", "root's secret");
   ::chmod("victim", 0600);

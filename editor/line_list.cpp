@@ -21,8 +21,19 @@ void LineRecord::set(std::string_view s) {
 }
 
 dos::RecordPool& line_pool() {
-  static dos::RecordPool pool(sizeof(LineRecord));
-  return pool;
+  // The kernel never refuses memory: without a ceiling of our own a hostile file would
+  // end in the OOM killer instead of the low-memory message. BBS_POOL_LIMIT, which the
+  // pool reads itself, sets another one for tests (0: none).
+  struct LinePool {
+    dos::RecordPool records{sizeof(LineRecord)};
+    LinePool() {
+      if (std::getenv("BBS_POOL_LIMIT") == nullptr) {
+        records.set_limit(default_line_limit(sizeof(LineRecord)));
+      }
+    }
+  };
+  static LinePool pool;
+  return pool.records;
 }
 
 namespace {
@@ -32,12 +43,6 @@ dos::RecordPool& soft_pool() {
   dos::RecordPool& pool = line_pool();
   if (!configured) {
     pool.set_fail_soft(true);
-    // The kernel never refuses memory: without a ceiling of our own a hostile file
-    // would end in the OOM killer instead of the low-memory message. BBS_POOL_LIMIT,
-    // which the pool reads itself, sets another one for tests (0: none).
-    if (std::getenv("BBS_POOL_LIMIT") == nullptr) {
-      pool.set_limit(default_line_limit(sizeof(LineRecord)));
-    }
     configured = true;
   }
   return pool;

@@ -79,7 +79,7 @@ extern EditorState state;
 void reset_editor_state();
 
 // The pool the line records come from (fail-soft; the default ceiling, or
-// BBS_POOL_LIMIT, limits it once the editing has started).
+// BBS_POOL_LIMIT, limits it).
 dos::RecordPool& line_pool();
 
 // Requests one record and stores it, or nullptr, in `slot`. On failure writes the
