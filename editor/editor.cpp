@@ -7,6 +7,7 @@
 #include "file_io.h"
 #include "line_list.h"
 #include "message_box.h"
+#include "notice.h"
 #include "rescue.h"
 #include "scan_codes.h"
 #include "screen_view.h"
@@ -102,6 +103,8 @@ void extended_key(int scan) {
 
 void key_loop_pass() {
   if (state.redraw_pending) redraw_text();
+  // The load's notices stand on row 25 once the first screen is drawn.
+  show_next_notice();
   state.redraw_pending = false;
   state.redraw_line_only = false;
   state.current_line = state.top_line;

@@ -107,11 +107,28 @@ TEST_F(EditorTest, F2SavesAndEditingGoesOn) {
   ext(kF2);
   EXPECT_FALSE(edit_contents("abc\r\n"));
   EXPECT_EQ(file(), "abc\x1a");
-  // F2 then Esc writes twice: the second write replaces what lies on the disk.
-  dos::testing::write_file("t.txt", "changed behind our back");
+  // F2 then Esc writes twice: the second write finds the file F2 left.
+  con.keys("x");
   key(27);
   EXPECT_TRUE(resume());
-  EXPECT_EQ(file(), "abc\x1a");
+  EXPECT_EQ(file(), "xabc\x1a");
+}
+
+// Written by another process since the load, the file is not replaced at the first
+// Esc: row 25 says so and how to go on; the Esc after that writes over it.
+TEST_F(EditorTest, AFileChangedOnDiskIsSavedOverOnlyAtTheSecondRequest) {
+  con.keys("x");
+  EXPECT_FALSE(edit_contents("abc\r\n"));
+  dos::testing::write_file("t.txt", "changed behind our back");
+  key(27);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(file(), "changed behind our back");
+  EXPECT_EQ(con.row_text(25),
+            "t.txt changed on disk: Esc/F2 again saves over it, Ctrl-C quits unsaved" +
+                std::string(9, ' '));
+  key(27);
+  EXPECT_TRUE(resume());
+  EXPECT_EQ(file(), "xabc\x1a");
 }
 
 TEST_F(EditorTest, InsTogglesTheCursorShapeAtTheNextWait) {

@@ -5,25 +5,49 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "console.h"
 #include "dos_error.h"
 #include "dos_path.h"
 #include "file_ops.h"
+#include "notice.h"
 #include "rescue.h"
 #include "safe_replace.h"
 #include "scan_codes.h"
+#include "shown_text.h"
 
 namespace editor {
 
 namespace {
 
-// Backups after NAME.bak are NAME.bak.1 to NAME.bak.999.
-constexpr int kLastBackupNumber = 999;
+// A failed save's message stands on row 25 (until a later save succeeds).
+bool failure_shown = false;
+
+// Backups after NAME.bak are NAME.bak.1 to NAME.bak.9. Where another user has taken
+// all of them, the backup gets a name of its own with a random part, NAME.bak.XXXXXX,
+// which no one can take in advance.
+constexpr int kLastBackupNumber = 9;
+constexpr int kRandomBackup = kLastBackupNumber + 1;
+constexpr int kRandomBackupTries = 100;
+constexpr char kRandomBackupPattern[] = "XXXXXX";
 
 std::string backup_candidate(const std::string& file_host, int number) {
+  if (number == kRandomBackup)
+    return with_suffix(file_host, std::string(".bak.") + kRandomBackupPattern);
   return with_suffix(file_host, number == 0 ? ".bak" : ".bak." + std::to_string(number));
+}
+
+// NAME.bak. with six random letters and digits.
+std::string random_backup_name(const std::string& file_host) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string part(sizeof kRandomBackupPattern - 1, 'x');
+  for (char& ch : part) ch = kLetters[pick(device)];
+  return with_suffix(file_host, ".bak." + part);
 }
 
 bool name_free(const std::string& host_path) {
@@ -35,10 +59,7 @@ bool name_free(const std::string& host_path) {
 // row 25 an LF would scroll the whole screen and a CR or Backspace would move the
 // cursor, so they are shown as "?". A long name is shown by its end.
 std::string shown_name(const std::string& name, std::size_t room) {
-  std::string shown = name;
-  for (char& ch : shown) {
-    if (static_cast<unsigned char>(ch) < 32) ch = '?';
-  }
+  std::string shown = dos::shown_text(name);
   if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
   return shown;
 }
@@ -63,6 +84,26 @@ void show_backup_notice(const std::string& backup_host) {
   dos::goto_xy(1, 25);
   dos::write_text(backup_notice(backup_display_name(backup_host)));
   dos::clear_to_eol();
+  failure_shown = false;  // row 25 names the backup now
+}
+
+// What stands at `host_path` now: a link or not, and the file behind it. A name whose
+// directory cannot be searched counts as holding nothing.
+NameState name_state(const std::string& host_path) {
+  NameState now;
+  struct stat st;
+  if (::lstat(host_path.c_str(), &st) != 0) return now;
+  now.link = S_ISLNK(st.st_mode);
+  if (now.link && ::stat(host_path.c_str(), &st) != 0) return now;
+  now.absent = false;
+  now.file = dos::identity_of(st);
+  return now;
+}
+
+// The name's state for the file name as the user gave it.
+NameState name_state_of_file() {
+  dos::HostPath host = dos::to_host_path(state.file_name);
+  return host.error == 0 ? name_state(host.path) : NameState{};
 }
 
 // Nothing stands at the name: no file, no directory, at most a link to nothing.
@@ -156,8 +197,11 @@ bool make_backup(std::string& reason) {
     state.backup.due = false;
     return true;
   }
-  for (int number = state.backup.number; number <= kLastBackupNumber; ++number) {
-    const std::string path = backup_candidate(state.backup.file_host, number);
+  const int last_try = kRandomBackup + kRandomBackupTries - 1;
+  for (int number = state.backup.number; number <= last_try; ++number) {
+    const std::string path = number < kRandomBackup
+                                 ? backup_candidate(state.backup.file_host, number)
+                                 : random_backup_name(state.backup.file_host);
     dos::FileResult out = dos::create_exclusive(path, 0600);
     if (!out.ok()) {
       if (out.err_no == EEXIST) continue;  // taken since row 25 named it: the next one
@@ -179,7 +223,7 @@ bool make_backup(std::string& reason) {
       return false;
     }
     dos::flush_dir(dos::dir_of(path));
-    if (number != state.backup.number) show_backup_notice(path);
+    if (number != state.backup.number || number >= kRandomBackup) show_backup_notice(path);
     state.backup.due = false;
     return true;
   }
@@ -207,6 +251,10 @@ bool open_for_reading(dos::TextFile& file, const std::string& name) {
 
 void load_file() {
   state.backup = DueBackup{};
+  // Taken before the file is opened: a file put in its place from here on is seen by
+  // the save, as is anything written to it meanwhile.
+  state.loaded = name_state_of_file();
+  state.save_over_change = false;
   dos::TextFile file;
   int code = 0;
   {
@@ -228,11 +276,11 @@ void load_file() {
   if (whole && !text_behind_ctrl_z(host)) return;
   state.backup.due = true;
   state.backup.file_host = host;
-  while (state.backup.number < kLastBackupNumber &&
+  while (state.backup.number < kRandomBackup &&
          !name_free(backup_candidate(host, state.backup.number))) {
     ++state.backup.number;
   }
-  show_backup_notice(backup_candidate(host, state.backup.number));
+  post_notice(backup_notice(backup_display_name(backup_candidate(host, state.backup.number))));
 }
 
 bool load_lines(dos::TextFile& file, LineRecord* rest) {
@@ -285,19 +333,46 @@ void write_document(dos::TextFile& file) {
 
 std::string save_failure_message(const std::string& name, const std::string& reason) {
   const std::string head = "Not saved: ";
-  std::string tail = " (" + reason + ")";
-  if (head.size() + tail.size() > 60) tail = tail.substr(0, 59 - head.size()) + ")";
-  return head + shown_name(name, 79 - head.size() - tail.size()) + tail;
+  const std::string way_out = "; Ctrl-C quits unsaved";
+  constexpr std::size_t kNameRoom = 12;  // the least the name keeps
+  constexpr std::size_t kTailRoom = 79 - kNameRoom;
+  std::string tail = " (" + dos::shown_text(reason) + ")";
+  if (head.size() + tail.size() + way_out.size() > kTailRoom) {
+    tail = tail.substr(0, kTailRoom - head.size() - way_out.size() - 1) + ")";
+  }
+  return head + shown_name(name, 79 - head.size() - tail.size() - way_out.size()) + tail + way_out;
+}
+
+std::string changed_on_disk_message(const std::string& name) {
+  const std::string tail = " changed on disk: Esc/F2 again saves over it, Ctrl-C quits unsaved";
+  return shown_name(name, 79 - tail.size()) + tail;
 }
 
 namespace {
 
-// A failed save's message stands on row 25 (until a later save succeeds).
-bool failure_shown = false;
+// Replaces the file at `host_path` with what `fill` writes. follow_link: true only where
+// a symbolic link stood at the name when the file was loaded (or last saved); then its
+// target gets the new text. A link put at the name since is not followed: the name
+// itself is replaced and the link's target never touched.
+dos::ReplaceResult replace_document(const std::string& host_path,
+                                    const std::function<bool(int fd)>& fill, bool follow_link) {
+  // follow_link: until the file layer's replace call takes it, a link that must not be
+  // followed is replaced anew here; with it, this is replace_file(host_path, fill, true,
+  // follow_link).
+  if (!follow_link && dos::output_kind(host_path) == dos::OutputKind::kLink) {
+    return dos::replace_anew(host_path, fill);
+  }
+  return dos::replace_file(host_path, fill, true);
+}
 
-}  // namespace
+void show_save_message(const std::string& message) {
+  dos::goto_xy(1, 25);
+  dos::write_text(message);
+  dos::clear_to_eol();
+  failure_shown = true;
+}
 
-bool save_file() {
+bool save_attempts(bool follow_link) {
   std::string reason;
   for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
     state.scratch_text = state.file_name;
@@ -309,7 +384,7 @@ bool save_file() {
     // The bytes a lossy load did not take are kept before the file is replaced.
     if (state.backup.due && !make_backup(reason)) continue;
     int write_errno = 0;
-    dos::ReplaceResult result = dos::replace_file(
+    dos::ReplaceResult result = replace_document(
         host.path,
         [&write_errno](int fd) {
           dos::TestedIo tested;
@@ -323,7 +398,7 @@ bool save_file() {
           write_errno = errno;
           return false;
         },
-        true);
+        follow_link);
     if (result.error == 0) {
       state.modified = false;
       if (failure_shown) {
@@ -344,11 +419,28 @@ bool save_file() {
       reason = result.reason.empty() ? "error " + std::to_string(result.error) : result.reason;
     }
   }
-  dos::goto_xy(1, 25);
-  dos::write_text(save_failure_message(state.file_name, reason));
-  dos::clear_to_eol();
-  failure_shown = true;
+  show_save_message(save_failure_message(state.file_name, reason));
   return false;
+}
+
+}  // namespace
+
+bool save_file() {
+  // Something else at the name than what was loaded (another file, a link, the file
+  // written by another process): nothing is written until the user has been told; the
+  // next save writes over it.
+  if (!state.save_over_change && !(name_state_of_file() == state.loaded)) {
+    state.save_over_change = true;
+    show_save_message(changed_on_disk_message(state.file_name));
+    return false;
+  }
+  const bool follow_link = state.loaded.link;
+  const bool saved = save_attempts(follow_link);
+  // From here on the name's state is the one this save left: the new file, or what a
+  // failed attempt left (the file as it was, or touched by our own rewrite in place).
+  state.loaded = name_state_of_file();
+  state.save_over_change = false;
+  return saved;
 }
 
 void insert_file() {

@@ -33,7 +33,10 @@ bool load_lines(dos::TextFile& file, LineRecord* rest);
 // program with the fatal report and its code before anything is written. When the
 // document does not hold every byte of the file (a line over 79 characters, text behind
 // a Ctrl-Z, a load stopped by the memory guard), the first save keeps the file's bytes
-// in a backup of a free name, NAME.bak, NAME.bak.1, ..., which row 25 names now.
+// in a backup of a free name, NAME.bak, NAME.bak.1 to NAME.bak.9, or where another user
+// has taken them all a new NAME.bak.XXXXXX of a random name; row 25 names it once the
+// first screen is drawn. What stands at the name (a link or not, and which file in
+// which state) is remembered for the save.
 void load_file();
 
 // `host_path` with `suffix` behind it; the last component's end gives way where the
@@ -45,8 +48,12 @@ void write_document(dos::TextFile& file);
 
 // Writes the document to file_name: through a temporary file renamed over it, or in
 // place where that keeps the file's other hard links, its owner and group, or where
-// the directory takes no new file (safe_replace.h). A backup that a lossy load made
-// due is written first; when it cannot be, the file is not saved. After
+// the directory takes no new file (safe_replace.h). First it looks at the name: when it
+// holds something else than the load (or the last save) left there (another file, a
+// link, the file written or changed by another process, a file where there was none),
+// nothing is written, row 25 says so and the next save writes over it; a link that
+// was not at the name at the load is then replaced, never followed. A backup that a
+// lossy load made due is written first; when it cannot be, the file is not saved. After
 // kSaveAttempts failed attempts writes a one-line message naming the file and the
 // reason on row 25 and returns false; the document stays as it is.
 bool save_file();
@@ -55,7 +62,9 @@ bool save_file();
 // name on row 25 and inserts that file after the current line.
 void insert_file();
 
-// The row-25 message of a save that failed for `reason`.
+// The row-25 message of a save that failed for `reason`, and of one that found the
+// file changed on disk; both say how to leave without saving and fit 79 columns.
 std::string save_failure_message(const std::string& name, const std::string& reason);
+std::string changed_on_disk_message(const std::string& name);
 
 }  // namespace editor

@@ -229,14 +229,36 @@ TEST_F(EditorTest, AMissingFileStartsWithOneBlank) {
 
 TEST(SaveMessage, NamesTheFileAndTheReasonInOneRow) {
   EXPECT_EQ(save_failure_message("notes.txt", "Permission denied"),
-            "Not saved: notes.txt (Permission denied)");
+            "Not saved: notes.txt (Permission denied); Ctrl-C quits unsaved");
   const std::string long_name = "/very/" + repeat('d', 120) + "/notes.txt";
   const std::string m = save_failure_message(long_name, "No space left on device");
   EXPECT_LE(m.size(), 79u);
-  EXPECT_NE(m.find("notes.txt (No space left on device)"), std::string::npos);
+  EXPECT_NE(m.find("notes.txt (No space left on device); Ctrl-C quits unsaved"), std::string::npos);
   // Control codes of a Linux name would scroll or move the cursor on row 25.
   EXPECT_EQ(save_failure_message("a\nb\rc\bd\x1b", "No such file or directory"),
-            "Not saved: a?b?c?d? (No such file or directory)");
+            "Not saved: a?b?c?d? (No such file or directory); Ctrl-C quits unsaved");
+  // A long reason gives way before the name's last characters and the way out do.
+  const std::string cut = save_failure_message(long_name, repeat('r', 100));
+  EXPECT_LE(cut.size(), 79u);
+  EXPECT_NE(cut.find("...notes.txt (rrr"), std::string::npos) << cut;
+  EXPECT_EQ(cut.substr(cut.size() - 23), "); Ctrl-C quits unsaved");
+}
+
+TEST(SaveMessage, AChangedFileIsNamedWithTheWaysOnInOneRow) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"notes.txt", "notes.txt"},
+      {"/home/sysop/" + repeat('n', 40) + ".txt", "...nnnnnn.txt"},
+      {"a\nb\x1b", "a?b?"},
+  };
+  for (const Case& c : cases) {
+    const std::string m = changed_on_disk_message(c.name);
+    EXPECT_LE(m.size(), 79u) << m;
+    EXPECT_EQ(m, c.shown + " changed on disk: Esc/F2 again saves over it, Ctrl-C quits unsaved");
+  }
 }
 
 TEST_F(EditorTest, AFailedSaveOfANameWithAnLfScrollsNothing) {
@@ -258,7 +280,8 @@ TEST_F(EditorTest, AFullDiskEndsTheSaveWithAMessageAndKeepsEverything) {
     EXPECT_FALSE(edit("t.txt"));  // neither F2 nor Esc could save: editing goes on
   }
   EXPECT_EQ(file(), original);
-  EXPECT_EQ(con.row_text(25).substr(0, 42), "Not saved: t.txt (File too large)" + repeat(' ', 9));
+  const std::string message = "Not saved: t.txt (File too large); Ctrl-C quits unsaved";
+  EXPECT_EQ(con.row_text(25), message + repeat(' ', 80 - static_cast<int>(message.size())));
   EXPECT_EQ(con.attr(1, 25), 0x1e);
   EXPECT_EQ(lines().front(), "new1");
   EXPECT_EQ(lines().size(), 500u);
@@ -296,8 +319,13 @@ TEST_F(EditorTest, AReadOnlyFileIsNotSavedAndEditingGoesOn) {
       << con.row_text(25);
   EXPECT_EQ(lines(), std::vector<std::string>{"xabc"});
   EXPECT_EQ(file("ro.txt"), "abc\r\n");
-  // Made writable again, the next F2 saves and the message goes; so does Esc.
+  // Made writable again (a change of the file's inode, which the save sees), the next
+  // F2 says so, the one after saves and the message goes; so does Esc.
   ::chmod("ro.txt", 0644);
+  ext(kF2);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(file("ro.txt"), "abc\r\n");
+  EXPECT_EQ(con.row_text(25).rfind("ro.txt changed on disk: ", 0), 0u) << con.row_text(25);
   ext(kF2);
   EXPECT_FALSE(resume());
   EXPECT_EQ(file("ro.txt"), "xabc\x1a");

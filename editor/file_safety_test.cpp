@@ -1,13 +1,16 @@
 // The editor's file on a shared system: what it refuses to edit, the backup a lossy
 // load makes due, saves that keep hard links, owner and group, a save on a full disk,
 // and rescue copies beside planted links and older rescues.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +19,8 @@
 #include "dos_error.h"
 #include "editor_test_support.h"
 #include "file_io.h"
+#include "rescue.h"
+#include "signals.h"
 
 namespace editor {
 namespace {
@@ -419,6 +424,183 @@ INSTANTIATE_TEST_SUITE_P(
                  "No space left on device"}),
     [](const ::testing::TestParamInfo<FullCase>& info) { return info.param.name; });
 
+// --- The file changed on disk since the load ------------------------------------------
+
+struct ChangeCase {
+  const char* name;
+  const char* at_load;      // the file's bytes at the load; null for no file
+  void (*change)();         // what another process does to the name while it is edited
+  const char* link_target;  // the link the change leaves at t.txt, or null
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The changes are made as another user would make them: the link is that user's.
+void plant_link(const char* target) {
+  ::unlink("t.txt");
+  ASSERT_EQ(::symlink(target, "t.txt"), 0);
+  [[maybe_unused]] int rc = ::lchown("t.txt", kNobody, kNogroup);
+}
+
+class ChangedOnDisk : public EditorTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// What stands at the name is not what the load found: the first save writes nothing
+// (no byte, no link followed, nothing created at a link's target) and row 25 says so;
+// the second writes the document over the name itself, a plain file of the saver's.
+// A root-only file behind a planted link is never touched.
+TEST_P(ChangedOnDisk, OnlyTheSecondSaveWritesOverIt) {
+  const ChangeCase& c = GetParam();
+  dos::testing::write_file("victim", "root's secret");
+  ::chmod("victim", 0600);
+  if (c.at_load != nullptr) dos::testing::write_file("t.txt", c.at_load);
+  con.keys("new");
+  EXPECT_FALSE(edit("t.txt"));
+  c.change();
+  const std::string on_disk = c.link_target == nullptr ? file() : std::string();
+  const std::set<std::string> names = names_in(".");
+  key(27);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(con.row_text(25).rfind("t.txt changed on disk: Esc/F2 again saves over it, "
+                                   "Ctrl-C quits unsaved ",
+                                   0),
+            0u)
+      << con.row_text(25);
+  EXPECT_EQ(names_in("."), names);
+  if (c.link_target != nullptr) {
+    EXPECT_EQ(link_target("t.txt"), c.link_target);
+  } else {
+    EXPECT_EQ(file(), on_disk);
+  }
+  EXPECT_EQ(file("victim"), "root's secret");
+
+  key(27);
+  EXPECT_TRUE(resume());
+  const struct stat now = stat_of("t.txt");
+  EXPECT_TRUE(S_ISREG(now.st_mode));
+  EXPECT_EQ(file(), saved_form());
+  EXPECT_EQ(lines().front().substr(0, 3), "new");
+  EXPECT_EQ(file("victim"), "root's secret");
+  EXPECT_EQ(stat_of("victim").st_nlink, 1u);
+  EXPECT_FALSE(std::filesystem::exists("created"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedOnDisk,
+    ::testing::Values(
+        ChangeCase{"AppendedTo", "abc\r\n",
+                   [] {
+                     std::FILE* f = std::fopen("t.txt", "ab");
+                     std::fputs("appended\r\n", f);
+                     std::fclose(f);
+                   },
+                   nullptr},
+        ChangeCase{"ReplacedByAnotherFile", "abc\r\n",
+                   [] {
+                     dos::testing::write_file("other", "abc\r\n");
+                     ::rename("other", "t.txt");
+                   },
+                   nullptr},
+        ChangeCase{"RewrittenWithItsSizeAndTimeKept", "abc\r\n",
+                   [] {
+                     const struct stat before = stat_of("t.txt");
+                     std::FILE* f = std::fopen("t.txt", "r+b");
+                     std::fputs("XYZ", f);
+                     std::fclose(f);
+                     const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                     ::utimensat(AT_FDCWD, "t.txt", times, 0);
+                   },
+                   nullptr},
+        ChangeCase{"SwappedForALinkToARootOnlyFile", "abc\r\n", [] { plant_link("victim"); },
+                   "victim"},
+        ChangeCase{"SwappedForADanglingLink", "abc\r\n", [] { plant_link("created"); }, "created"},
+        ChangeCase{"ALinkWhereThereWasNoFile", nullptr, [] { plant_link("victim"); }, "victim"},
+        ChangeCase{"ADanglingLinkWhereThereWasNoFile", nullptr, [] { plant_link("created"); },
+                   "created"},
+        ChangeCase{"CreatedWhereThereWasNone", nullptr,
+                   [] { dos::testing::write_file("t.txt", "someone's\r\n"); }, nullptr}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// Nothing changed: a save, another save and the end write the file without a word,
+// also after another program has only read it; a link that stood at the name at the
+// load is written through each time.
+TEST_F(EditorTest, AnUnchangedNameIsSavedWithoutAWord) {
+  for (const char* name : {"t.txt", "link.txt"}) {
+    release_document();
+    dos::testing::write_file("t.txt", "abc\r\n");
+    std::filesystem::remove("link.txt");
+    std::filesystem::create_symlink("t.txt", "link.txt");
+    con.keys("x");
+    ext(kF2);
+    con.keys("y");
+    ext(kF2);
+    EXPECT_FALSE(edit(name));
+    EXPECT_EQ(file(), "xyabc\x1a") << name;
+    dos::testing::read_file("t.txt");
+    key(27);
+    EXPECT_TRUE(resume());
+    EXPECT_EQ(con.row_text(25), repeat(' ', 80)) << name;
+    EXPECT_EQ(link_target("link.txt"), "t.txt");
+  }
+}
+
+// A change after the save that was told of it is told again: the saved file is what
+// the editor knows from then on.
+TEST_F(EditorTest, AChangeAfterASaveOverIsToldAgain) {
+  con.keys("x");
+  EXPECT_FALSE(edit_contents("abc\r\n"));
+  dos::testing::write_file("t.txt", "first change\r\n");
+  ext(kF2, 2);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(file(), "xabc\x1a");
+  dos::testing::write_file("t.txt", "second change\r\n");
+  ext(kF2);
+  EXPECT_FALSE(resume());
+  EXPECT_EQ(file(), "second change\r\n");
+  EXPECT_EQ(con.row_text(25).rfind("t.txt changed on disk", 0), 0u);
+}
+
+// Another user has taken NAME.bak to NAME.bak.9: the backup gets a new name with a
+// random part, which row 25 names, and the taken names keep their files.
+TEST_F(EditorTest, ABackupPastTheTakenNamesGetsARandomName) {
+  std::set<std::string> names = {"t.txt"};
+  for (int n = 0; n <= 9; ++n) {
+    const std::string taken = n == 0 ? "t.txt.bak" : "t.txt.bak." + std::to_string(n);
+    if (n % 2 == 0) {
+      dos::testing::write_file(taken, "another user's");
+    } else {
+      ASSERT_EQ(::symlink("victim", taken.c_str()), 0);
+    }
+    [[maybe_unused]] int rc = ::lchown(taken.c_str(), kNobody, kNogroup);
+    names.insert(taken);
+  }
+  EXPECT_FALSE(edit_contents(kCutLine));
+  EXPECT_EQ(con.row_text(25).rfind("Loaded in part: the first save keeps the file as "
+                                   "t.txt.bak.XXXXXX ",
+                                   0),
+            0u)
+      << con.row_text(25);
+  key(27);
+  EXPECT_TRUE(resume());
+  std::set<std::string> added;
+  for (const std::string& n : names_in(".")) {
+    if (names.count(n) == 0) added.insert(n);
+  }
+  ASSERT_EQ(added.size(), 1u);
+  const std::string backup = *added.begin();
+  ASSERT_EQ(backup.size(), std::string("t.txt.bak.XXXXXX").size()) << backup;
+  EXPECT_EQ(backup.rfind("t.txt.bak.", 0), 0u);
+  for (char ch : backup.substr(10)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(file(backup), kCutLine);
+  EXPECT_EQ(
+      con.row_text(25).rfind("Loaded in part: the first save keeps the file as " + backup + " ", 0),
+      0u)
+      << con.row_text(25);
+  EXPECT_FALSE(std::filesystem::exists("victim"));
+  EXPECT_EQ(file("t.txt.bak.8"), "another user's");
+}
+
 // --- The rescue copy -----------------------------------------------------------------
 
 struct RescueCase {
@@ -484,6 +666,101 @@ INSTANTIATE_TEST_SUITE_P(
         RescueCase{"DanglingSymlink", {}, "created", false, "t.txt.save.1"},
         RescueCase{"HardLink", {}, nullptr, true, "t.txt.save.1"}),
     [](const ::testing::TestParamInfo<RescueCase>& info) { return info.param.name; });
+
+// --- A rescue copy that finds no room -------------------------------------------------
+
+struct CutRescueCase {
+  const char* name;
+  std::vector<std::string> older;  // files at these names before the signal
+  rlim_t size_limit;
+  const char* kept;  // the name the cut copy is kept under; null for none
+};
+
+void PrintTo(const CutRescueCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutRescue : public EditorTest, public ::testing::WithParamInterface<CutRescueCase> {};
+
+// A copy that could not be written whole says so by its name, NAME.save.partial (or
+// NAME.save.N.partial), never over an older file; one that took nothing leaves no file.
+TEST_P(CutRescue, IsKeptAsPartialAndNothingElseIsLeft) {
+  const CutRescueCase& c = GetParam();
+  std::set<std::string> names = {"t.txt"};
+  for (const std::string& n : c.older) {
+    dos::testing::write_file(n, "older " + n);
+    names.insert(n);
+  }
+  if (c.kept != nullptr) names.insert(c.kept);
+  std::string contents;
+  for (int i = 0; i < 100; ++i) contents += repeat('a', 60) + "\r\n";
+  con.keys("x");
+  key(dos::kSignalKey + SIGHUP);
+  dos::testing::write_file("t.txt", contents);
+  {
+    dos::testing::FileSizeLimit limit(c.size_limit);
+    EXPECT_THROW(edit("t.txt"), dos::ProgramExit);
+  }
+  EXPECT_EQ(names_in("."), names);
+  if (c.kept != nullptr) {
+    EXPECT_EQ(file(c.kept), ("x" + contents).substr(0, c.size_limit));
+  }
+  for (const std::string& n : c.older) EXPECT_EQ(file(n), "older " + n);
+  EXPECT_EQ(file(), contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutRescue,
+    ::testing::Values(
+        CutRescueCase{"Free", {}, 1000, "t.txt.save.partial"},
+        CutRescueCase{"AfterAnOlderRescue", {"t.txt.save"}, 1000, "t.txt.save.1.partial"},
+        CutRescueCase{"AnOlderPartialStays", {"t.txt.save.partial"}, 1000, "t.txt.save.1.partial"},
+        CutRescueCase{"NothingWritten", {}, 0, nullptr}),
+    [](const ::testing::TestParamInfo<CutRescueCase>& info) { return info.param.name; });
+
+// A hangup that finds the editor at a key wait writes the copy in the signal handler;
+// the console then calls the hangup handler too. Only the first tries: after a copy cut
+// short there is no second, empty NAME.save.1.
+class HangupThenSignalKey : public dos::ConsoleBackend {
+ public:
+  void present(const dos::ScreenState&) override {}
+  int wait_key() override {
+    ::raise(SIGHUP);
+    return dos::kSignalKey + SIGHUP;
+  }
+  bool break_pending() override { return false; }
+  void beep() override {}
+  void sound(int) override {}
+  void no_sound() override {}
+  void delay(int) override {}
+  void suspend() override {}
+  void resume() override {}
+  void clear_normal_screen(std::uint8_t) override {}
+  void plain_normal_screen() override {}
+};
+
+TEST_F(EditorTest, ACutRescueCopyIsTriedOnce) {
+  std::string contents;
+  for (int i = 0; i < 100; ++i) contents += repeat('a', 60) + "\r\n";
+  con.keys("x");
+  EXPECT_FALSE(edit_contents(contents));
+  EXPECT_EXIT(
+      {
+        dos::testing::FileSizeLimit limit(1000);
+        dos::signals::watch_ends();
+        arm_rescue(rescue_path_for("t.txt"));
+        dos::Console hung_up(std::make_unique<HangupThenSignalKey>());
+        dos::set_console(&hung_up);
+        try {
+          read_key_waiting();
+        } catch (const dos::ProgramExit&) {
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(names_in("."), (std::set<std::string>{"t.txt", "t.txt.save.partial"}));
+  EXPECT_EQ(file("t.txt.save.partial"), ("x" + contents).substr(0, 1000));
+}
 
 }  // namespace
 }  // namespace editor

@@ -1,11 +1,14 @@
 #include "line_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "console.h"
 #include "dos_error.h"
+#include "memory_budget.h"
+#include "notice.h"
 #include "screen_view.h"
 
 namespace editor {
@@ -18,8 +21,19 @@ void LineRecord::set(std::string_view s) {
 }
 
 dos::RecordPool& line_pool() {
-  static dos::RecordPool pool(sizeof(LineRecord));
-  return pool;
+  // The kernel never refuses memory: without a ceiling of our own a hostile file would
+  // end in the OOM killer instead of the low-memory message. BBS_POOL_LIMIT, which the
+  // pool reads itself, sets another one for tests (0: none).
+  struct LinePool {
+    dos::RecordPool records{sizeof(LineRecord)};
+    LinePool() {
+      if (std::getenv("BBS_POOL_LIMIT") == nullptr) {
+        records.set_limit(default_line_limit(sizeof(LineRecord)));
+      }
+    }
+  };
+  static LinePool pool;
+  return pool.records;
 }
 
 namespace {
@@ -71,12 +85,14 @@ void release_document() {
 void reset_editor_state() {
   release_document();
   line_pool().set_limit(0);
+  clear_notices();
   state = EditorState{};
 }
 
 void init_editor() {
   soft_pool();
   release_document();
+  clear_notices();
   blank_rows(1, 14);
   state.cursor_column = 1;
   state.cursor_row = 1;

@@ -3,13 +3,15 @@
 //
 // Records come from a limited pool that gives no record (instead of ending the
 // program) when it is exhausted; the request then writes " MALO PAMATI! " on row 25
-// and blanks the row again.
+// and blanks the row again. The pool's ceiling is derived from the memory the machine
+// has (memory_budget.h) unless BBS_POOL_LIMIT sets it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "buffered_io.h"
 #include "line_pool.h"
 
 namespace editor {
@@ -36,6 +38,15 @@ struct DueBackup {
   int number = 0;         // the name row 25 gave: 0 for NAME.bak, n for NAME.bak.n
 };
 
+// What stood at the file's name when the file was loaded, or last saved: the save
+// writes nothing when it finds anything else there, until the user has been told.
+struct NameState {
+  bool link = false;       // a symbolic link stood at the name
+  bool absent = true;      // no file behind the name (a new file, a link to nothing)
+  dos::FileIdentity file;  // the file behind the name, unless absent
+  bool operator==(const NameState&) const = default;
+};
+
 // All that the editor keeps while it runs, in one place: the document and the view,
 // the modes, the key loop's flags and the save's due backup. The program is
 // single-threaded; its modules work on the one instance below.
@@ -54,6 +65,10 @@ struct EditorState {
   std::string file_name;
   std::string scratch_text;
   DueBackup backup;
+  NameState loaded;
+  // Row 25 said that the name holds something else than what was loaded: the next
+  // save writes over it.
+  bool save_over_change = false;
 };
 
 // The one instance of the editor state.
@@ -63,7 +78,8 @@ extern EditorState state;
 // puts the state back as it is before the editing starts.
 void reset_editor_state();
 
-// The pool the line records come from (fail-soft; BBS_POOL_LIMIT limits it).
+// The pool the line records come from (fail-soft; the default ceiling, or
+// BBS_POOL_LIMIT, limits it).
 dos::RecordPool& line_pool();
 
 // Requests one record and stores it, or nullptr, in `slot`. On failure writes the

@@ -7,6 +7,36 @@
 
 namespace editor {
 
+namespace {
+
+// The bytes the console's write_text takes as controls (bell, backspace, line feed,
+// carriage return). In a line of text they are characters like any other.
+bool console_control(char ch) {
+  return ch == '\a' || ch == '\b' || ch == '\n' || ch == '\r';
+}
+
+// Writes `line`'s text from the cursor on, every byte as its code-page-437 glyph: a
+// lone LF in the file must not move the cursor or scroll the screen, a BEL must not
+// ring. Lines hold at most 79 characters, so the row never runs over.
+void draw_text(const LineRecord& line) {
+  const char* text = line.text;
+  const std::size_t length = line.length;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= length; ++i) {
+    if (i < length && !console_control(text[i])) continue;
+    if (i > start) dos::write_text(std::string(text + start, i - start));
+    if (i < length) {
+      dos::ScreenState& screen = dos::console().screen();
+      screen.cells[screen.cursor_row - 1][screen.cursor_column - 1] =
+          dos::Cell{static_cast<std::uint8_t>(text[i]), screen.attr};
+      dos::goto_xy(screen.cursor_column + 1, screen.cursor_row);
+    }
+    start = i + 1;
+  }
+}
+
+}  // namespace
+
 void blank_rows(int first, int last) {
   static const std::string blanks(80, ' ');
   for (int r = first; r <= last; ++r) {
@@ -18,14 +48,14 @@ void blank_rows(int first, int last) {
 void redraw_text() {
   if (state.redraw_line_only) {
     dos::goto_xy(1, state.cursor_row + 1);
-    dos::write_text(state.current_line->str());
+    draw_text(*state.current_line);
     dos::clear_to_eol();
     return;
   }
   dos::goto_xy(1, 2);
   const LineRecord* line = state.top_line;
   do {
-    dos::write_text(line->str());
+    draw_text(*line);
     dos::clear_to_eol();
     dos::write_text("\r\n");
     line = line->next;

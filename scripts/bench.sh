@@ -17,6 +17,8 @@ echo "== describe: 2,000 modules, one process each, against file -b and a do-not
 bash "$root/scripts/describe_bench.sh" "$bin/describe"
 echo "== editor: load and save of a million lines against vim"
 BUILD=$root/build-bench bash "$root/scripts/editor_bench.sh"
+echo "== editor: peak memory on 10 MB of CR bytes and of LF bytes"
+BUILD=$root/build-bench bash "$root/scripts/editor_memory_bench.sh"
 echo "== toplist: against the floor (cat, cp, sync, mv) and gawk"
 # shellcheck disable=SC2086
 TOPLIST_BIN=$bin/toplist bash "$root/scripts/toplist_bench.sh" ${TOPLIST_SIZES:-1 200}
