@@ -71,7 +71,7 @@ for exe in "$BBS_BIN/describe" "$work/prefix_strip/bin/describe"; do
   [ "$(head -1 "$work/out")" = "Usage: describe FILE [DESCRIPTION-FILE]" ] ||
     fail "no terminal, --help: $(head -1 "$work/out")"
   for request in "" "/?" "-h"; do
-    (cd "$work" && setsid "$exe" $request </dev/null >"$work/out" 2>"$work/err")
+    (cd "$work" && setsid "$exe" ${request:+"$request"} </dev/null >"$work/out" 2>"$work/err")
     code=$?
     want=8
     [ "$code" = "$want" ] || fail "no terminal, '$request': exit $code, wanted $want"

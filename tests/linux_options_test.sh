@@ -80,7 +80,7 @@ EOF
 for program in runpick areahop toplist; do
   run "$program" --version
   own=$(sed -E 's/^[a-z]+ ([0-9.]+) .*/\1/' "$work/out")
-  run "$program" /?
+  run "$program" '/?'
   grep -Eq "^(Program menu|Areahopper|toplist) $own " "$work/out" "$work/err" ||
     fail "$program: --version says $own, the help: $(head -1 "$work/out" "$work/err")"
 done
@@ -138,7 +138,7 @@ areahop|-h|8|*|
 toplist|-- /?|0||
 toplist|/?|8||
 EOF
-(cd "$dd" && setsid "$bin/toplist" -- /? </dev/null >"$work/out" 2>&1)
+(cd "$dd" && setsid "$bin/toplist" -- '/?' </dev/null >"$work/out" 2>&1)
 tr -d '\r' <"$work/out" | grep -qx 'FILES.BBS not found!' || fail "toplist -- /?: $(cat "$work/out")"
 [ "$(ls -A "$dd" | LC_ALL=C sort | tr '\n' ' ')" = "-h -x.mnu -x.mod " ] ||
   fail "left in the directory: $(ls -A "$dd")"

@@ -73,7 +73,7 @@ grep -q '^rc=0$' "$tmp/toplist.out" || fail "installed toplist /Ts: $(cat "$tmp/
 [ -e "$work/D/FILES/UTIL/FILES.TMP" ] && fail "FILES.TMP left behind"
 
 # Help screens: toplist's goes to standard output; areahop without parameters ends with 8.
-out=$("$prefix/bin/toplist" /? </dev/null 2>&1)
+out=$("$prefix/bin/toplist" '/?' </dev/null 2>&1)
 rc=$?
 [ "$rc" = 8 ] || fail "installed toplist /? exit $rc"
 case $out in *"Top 10 in FILES.BBS"*) ;; *) fail "toplist /? printed: $out" ;; esac

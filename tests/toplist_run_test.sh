@@ -69,7 +69,7 @@ cd .. || exit 1
 # --- help: exit 8, nothing read or written ---
 out=$(cd area && "$bin" -h | head -1)
 [ "$out" = $'Top 10 in FILES.BBS\r' ] || die "help first line: $out"
-(cd area && "$bin" /?) >/dev/null
+(cd area && "$bin" '/?') >/dev/null
 [ $? -eq 8 ] || die "help exit code"
 
 # --- multiple mode from standard input ---
