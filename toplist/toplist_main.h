@@ -9,7 +9,8 @@
 
 namespace toplist {
 
-// Exit code 8 after the help screen, 0 after a run.
+// Exit code 8 after the help screen, 0 after a run, 5 when an area was skipped (the
+// others are done all the same).
 int toplist_main();
 
 // The beginning prefix from the parameter: with two blanks added, a "T" or "t" in the
