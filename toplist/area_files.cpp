@@ -83,8 +83,12 @@ void take_list_permissions(int temp_fd, int list_fd, const std::string& temp_nam
 
 // True when no program holds the file of `fd` (opened for reading) open for writing,
 // or when the system cannot tell: a read lease is granted only then. It is let go at
-// once; the file has no name any more, so nobody waits on it meanwhile.
+// once. It is asked for only while the file has no name: a program that opened it
+// meanwhile would break the lease, and that is news by a signal (SIGIO) that ends a
+// program which does not expect it; with no name left, nobody can open the file anew.
 bool no_writer_holds(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_nlink != 0) return true;
   if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
     return true;

@@ -117,7 +117,9 @@ class ListTemp {
   // program put at the temporary's name meanwhile ever renamed over the list.
   // After the rename, the bytes that came to the old list behind the size that was
   // checked are appended to the new one (the writer that holds the old list open is
-  // waited for, up to kLateWriterWaitMs, where the system can tell that one does).
+  // waited for, up to kLateWriterWaitMs, where the system can tell that one does: the
+  // old list has no other name, and this user owns it or is root; a line then says
+  // when one still holds it after the wait).
   bool replace(const ListPlace& place, const dos::BufferedReader& list);
 
  private:
