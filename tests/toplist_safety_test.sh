@@ -72,8 +72,9 @@ chmod 444 FILES.BBS
 err=$("$bin" /T 2>&1 >/dev/null)
 rc=$?
 [ $rc -eq 5 ] || die "read-only list: exit $rc"
-[ "$err" = $'Runtime error 5 at replace FILES.BBS.\ntoplist: FILES.BBS: Permission denied' ] ||
-  die "read-only list: $err"
+[ "$err" = "FILES.BBS is read-only: the new list is left in FILES.TMP.
+Runtime error 5 at replace FILES.BBS.
+toplist: FILES.BBS: Permission denied" ] || die "read-only list: $err"
 cmp -s FILES.BBS before.bbs || die "read-only list changed"
 cmp -s FILES.TMP want.bbs || die "read-only list: FILES.TMP is not the complete new list"
 chmod 644 FILES.BBS

@@ -80,7 +80,8 @@ TEST(AreaLock, HoldsTheDirectoryForOneRunAtATime) {
   const int other = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   {
-    const AreaLock lock("FILES.BBS");
+    const AreaLock lock(".", kLockWaitMs);
+    EXPECT_TRUE(lock.taken());
     EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(errno, EWOULDBLOCK);
     // No lock file: the directory stays empty.
@@ -103,31 +104,59 @@ TEST(AreaLock, ASecondRunWaitsForTheFirst) {
     ::close(other);
   });
   {
-    const AreaLock lock("FILES.BBS", 5000);
+    const AreaLock lock(".", 5000);
+    EXPECT_TRUE(lock.taken());
     EXPECT_TRUE(released);
   }
   first.join();
 }
 
-TEST(AreaLock, ARunThatCannotGetItEndsWithFiveAndAMessage) {
+TEST(AreaLock, ARunThatCannotGetItWithinTheWaitGoesWithoutIt) {
   ScopedTempDir dir;
-  const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::mkdir("AREA", 0755), 0);
+  const int other = ::open("AREA", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  ::testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    const AreaLock lock("files.bbs", 200);
-    ADD_FAILURE() << "took a lock that another run holds";
-  } catch (const dos::ProgramExit& e) {
-    EXPECT_EQ(e.code, 5);
+  for (int wait_ms : {0, 200}) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      const AreaLock lock("AREA", wait_ms);
+      EXPECT_FALSE(lock.taken()) << wait_ms;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(wait_ms));
+    EXPECT_LT(waited, std::chrono::seconds(5));
   }
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Another run works in this directory: files.bbs is left as it stands.\n");
-  EXPECT_GE(waited, std::chrono::milliseconds(200));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  // Not taken, it is not held either: the other program still has it.
+  EXPECT_EQ(::flock(other, LOCK_UN), 0);
   ::close(other);
+}
+
+TEST(LockWait, ComesFromTheEnvironmentInSeconds) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    int want_ms;
+  };
+  const Case cases[] = {
+      {nullptr, kLockWaitMs},
+      {"", kLockWaitMs},
+      {"0", 0},
+      {"3", 3000},
+      {"120", 120000},
+      {"-1", kLockWaitMs},
+      {"2s", kLockWaitMs},
+      {"1.5", kLockWaitMs},
+      {"99999999", kLockWaitMs},
+  };
+  for (const Case& c : cases) {
+    if (c.value == nullptr) {
+      ::unsetenv("TOPLIST_LOCK_WAIT");
+    } else {
+      ::setenv("TOPLIST_LOCK_WAIT", c.value, 1);
+    }
+    EXPECT_EQ(lock_wait_ms(), c.want_ms) << (c.value ? c.value : "unset");
+  }
+  ::unsetenv("TOPLIST_LOCK_WAIT");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "build_area.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "area_files.h"
@@ -22,11 +23,11 @@ namespace {
 
 // One pass of the work over the list found. False when the list changed before it
 // could be replaced: then only "FILES.TOP" is new.
-bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
+bool build_once(const ListPlace& place, std::string_view line_prefix) {
   // `list` holds the opened list and the state it was read in; each pass reads its
   // lines through readers of its own, the second in the memory the first gave back.
   dos::BufferedReader list;
-  list.open(found.host_path, found.name);
+  list.open(place.path, place.found.name);
   TopTable table;
   ScanTotals totals;
   {
@@ -35,43 +36,85 @@ bool build_once(const dos::FoundEntry& found, std::string_view line_prefix) {
   }
   const std::string block =
       top_block(table, line_prefix, totals.total_files, totals.total_downloads, dos::get_date());
-  write_top_file(block);
+  const std::string top_name = write_top_file(block);
+  if (top_name != kTopName) {
+    err_line(std::string(kTopName) + " is another user's: the new block is in " + top_name + ".");
+  }
 
-  ListTemp temp(list);
+  ListTemp temp(place, list);
   dos::BufferedWriter out;
-  out.start(temp.fd(), kTempName);
+  out.start(temp.fd(), temp.name());
   out.write_back_early();  // replace() flushes it to the disk
   ListReader lines(list);
   rewrite_list(lines, out, totals.edits, [&out, &block] { out.write(block); });
   if (!out.flush()) return true;  // reported already: the list stays as it is
-  return temp.replace(found, list);
+  return temp.replace(place, list);
 }
 
-[[noreturn]] void give_up_on_changing_list(const std::string& name) {
-  dos::write_all(STDERR_FILENO, name + " changed during the run, " +
-                                    std::to_string(kMaxStartsOver + 1) +
-                                    " times: it is left as it stands.\n");
-  dos::end_program(dos::kAccessDenied);
+// The locks of the directories a run works in: the area's own, and the list's where a
+// link leads elsewhere. Taken in the order of the directories' identities, so that two
+// runs that need the same two never hold one each.
+class PlaceLocks {
+ public:
+  PlaceLocks(const ListPlace& place, int wait_ms) {
+    std::string dirs[2] = {".", place.dir};
+    struct stat st[2];
+    const bool both = ::stat(dirs[0].c_str(), &st[0]) == 0 &&
+                      ::stat(dirs[1].c_str(), &st[1]) == 0 &&
+                      (st[0].st_dev != st[1].st_dev || st[0].st_ino != st[1].st_ino);
+    if (both && (st[1].st_dev < st[0].st_dev ||
+                 (st[1].st_dev == st[0].st_dev && st[1].st_ino < st[0].st_ino))) {
+      std::swap(dirs[0], dirs[1]);
+    }
+    first_ = std::make_unique<AreaLock>(dirs[0], wait_ms);
+    if (both && first_->taken()) second_ = std::make_unique<AreaLock>(dirs[1], wait_ms);
+  }
+  bool taken() const { return first_->taken() && (second_ == nullptr || second_->taken()); }
+
+ private:
+  std::unique_ptr<AreaLock> first_;
+  std::unique_ptr<AreaLock> second_;
+};
+
+std::string in_area(std::string_view area) {
+  return area.empty() ? std::string() : " in " + std::string(area);
 }
 
 }  // namespace
 
-void build_area(std::string_view line_prefix) {
-  dos::FoundEntry found;
-  if (!find_list(&found)) {
-    refuse_pipe_as_list();
-    out_line("FILES.BBS not found!");
-    return;
-  }
-  const AreaLock lock(found.name);
+AreaResult build_area(std::string_view line_prefix, std::string_view area) {
+  const int wait_ms = lock_wait_ms();
   for (int start = 0;; ++start) {
-    // Another run may have replaced the list while this one waited, or between tries.
+    dos::FoundEntry found;
     if (!find_list(&found)) {
+      if (start == 0) refuse_pipe_as_list();
       out_line("FILES.BBS not found!");
-      return;
+      return AreaResult::kDone;
     }
-    if (build_once(found, line_prefix)) return;
-    if (start == kMaxStartsOver) give_up_on_changing_list(found.name);
+    ListPlace place;
+    if (!place_list(found, &place)) {
+      err_line(found.name + in_area(area) +
+               " is a link this user may not follow (another user's, in a shared directory):"
+               " it is left as it stands.");
+      return AreaResult::kSkipped;
+    }
+    const PlaceLocks locks(place, wait_ms);
+    if (!locks.taken()) {
+      err_line("Another run works in " +
+               (area.empty() ? std::string("this directory") : std::string(area)) + ": " +
+               found.name + " is left as it stands.");
+      return AreaResult::kSkipped;
+    }
+    // Another run may have replaced the list, or another link may stand at its name,
+    // while this one waited: only the place found under the locks is worked on.
+    ListPlace now;
+    const bool same = find_list(&now.found) && place_list(now.found, &now) && now.same_as(place);
+    if (same && build_once(place, line_prefix)) return AreaResult::kDone;
+    if (start == kMaxStartsOver) {
+      err_line(found.name + in_area(area) + " changed during the run, " +
+               std::to_string(kMaxStartsOver + 1) + " times: it is left as it stands.");
+      return AreaResult::kSkipped;
+    }
   }
 }
 

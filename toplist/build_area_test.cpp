@@ -2,18 +2,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "area_files.h"
 #include "dos_error.h"
 #include "output.h"
+#include "posix_file.h"
 #include "test_support.h"
 #include "toplist_test_support.h"
 
@@ -318,11 +324,6 @@ TEST_F(BuildArea, LinksAtTheNamesAreReplacedAndTheirTargetsKept) {
       {"FILES.TOP a link to the list", [] { ASSERT_EQ(::symlink("FILES.BBS", "FILES.TOP"), 0); }},
       {"FILES.TOP a second name of the list",
        [] { ASSERT_EQ(::link("FILES.BBS", "FILES.TOP"), 0); }},
-      {"the list a link to another file",
-       [] {
-         ASSERT_EQ(::rename("FILES.BBS", "LIST.SRC"), 0);
-         ASSERT_EQ(::symlink("LIST.SRC", "FILES.BBS"), 0);
-       }},
       {"the list a second name of another file",
        [] { ASSERT_EQ(::link("FILES.BBS", "LIST.SRC"), 0); }},
   };
@@ -604,14 +605,9 @@ TEST_F(ChangingList, AListThatKeepsChangingIsLeftAsItStands) {
   g_changes = -1;
   g_change = append_entry;
   ::testing::internal::CaptureStderr();
-  try {
-    build_area("");
-    ADD_FAILURE() << "replaced a changing list";
-  } catch (const dos::ProgramExit& e) {
-    EXPECT_EQ(e.code, 5);
-  }
+  EXPECT_EQ(build_area("", "D:\\AREA1"), AreaResult::kSkipped);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "FILES.BBS changed during the run, 4 times: it is left as it stands.\n");
+            "FILES.BBS in D:\\AREA1 changed during the run, 4 times: it is left as it stands.\n");
   EXPECT_EQ(g_checks, kMaxStartsOver + 1);
   std::string want = kList;
   for (int n = 1; n <= kMaxStartsOver + 1; ++n) {
@@ -619,6 +615,243 @@ TEST_F(ChangingList, AListThatKeepsChangingIsLeftAsItStands) {
   }
   EXPECT_EQ(read_file("FILES.BBS"), want);
   EXPECT_FALSE(exists("FILES.TMP"));
+}
+
+std::string link_text(const char* name) {
+  char buf[512];
+  const ssize_t n = ::readlink(name, buf, sizeof buf);
+  return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// Whether another program could take the lock of `dir` now.
+bool dir_is_locked(const char* dir) {
+  const int fd = ::open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+bool g_lists_locked = false;
+void note_lists_lock() {
+  g_lists_locked = dir_is_locked("LISTS") && dir_is_locked(".");
+}
+
+TEST_F(BuildArea, AListThatIsALinkIsWrittenThroughAndTheLinkStays) {
+  // Each row makes FILES.BBS a link to the list, which lies at `target`.
+  struct Case {
+    const char* what;
+    std::string link;    // what FILES.BBS points to
+    std::string second;  // a second link on the way ("LINK2" points there), or empty
+    const char* target;
+  };
+  const std::string abs = dir_.path() + "/LISTS/LIST.SRC";
+  const Case cases[] = {
+      {"a link beside the list", "LIST.SRC", "", "LIST.SRC"},
+      {"a link into another directory", "LISTS/LIST.SRC", "", "LISTS/LIST.SRC"},
+      {"an absolute link", abs, "", "LISTS/LIST.SRC"},
+      {"two links in a row", "LINK2", "LISTS/LIST.SRC", "LISTS/LIST.SRC"},
+  };
+  ASSERT_EQ(::mkdir("LISTS", 0755), 0);
+  set_list_check_hook(note_lists_lock);
+  for (const Case& c : cases) {
+    for (const char* name : {"FILES.BBS", "FILES.TOP", "LIST.SRC", "LINK2", "LISTS/LIST.SRC"}) {
+      ::unlink(name);
+    }
+    write_file(c.target, kList);
+    ASSERT_EQ(::chmod(c.target, 0640), 0);
+    ASSERT_EQ(::symlink(c.link.c_str(), "FILES.BBS"), 0);
+    if (!c.second.empty()) {
+      ASSERT_EQ(::symlink(c.second.c_str(), "LINK2"), 0);
+    }
+    g_lists_locked = false;
+    EXPECT_EQ(build_area(""), AreaResult::kDone) << c.what;
+    EXPECT_EQ(link_text("FILES.BBS"), c.link) << c.what;
+    if (!c.second.empty()) {
+      EXPECT_EQ(link_text("LINK2"), c.second) << c.what;
+    }
+    EXPECT_EQ(read_file(c.target), rewritten_list()) << c.what;
+    EXPECT_TRUE(is_plain_file(c.target)) << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat(c.target, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
+    EXPECT_EQ(read_file("FILES.TOP"), list_block()) << c.what;
+    EXPECT_FALSE(exists("FILES.TMP")) << c.what;
+    EXPECT_FALSE(exists("LISTS/FILES.TMP")) << c.what;
+    if (std::string(c.target).rfind("LISTS/", 0) == 0) {
+      EXPECT_TRUE(g_lists_locked) << c.what << ": the list's directory was not locked";
+    }
+  }
+  set_list_check_hook(nullptr);
+}
+
+// A sticky directory that everyone may write, as a shared upload area is, with
+// FILES.BBS a link owned by another user: the kernel would not follow it for root.
+TEST_F(BuildArea, ALinkTheKernelWouldNotFollowIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  ASSERT_EQ(::mkdir("SHARED", 0777), 0);
+  ASSERT_EQ(::chmod("SHARED", 01777), 0);
+  ASSERT_EQ(::chdir("SHARED"), 0);
+  write_file("LIST.SRC", kList);
+  ASSERT_EQ(::symlink("LIST.SRC", "FILES.BBS"), 0);
+  ASSERT_EQ(::lchown("FILES.BBS", 65534, 65534), 0);
+  dos::set_protected_symlinks_for_tests(1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(build_area("", "D:\\SHARED"), AreaResult::kSkipped);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "FILES.BBS in D:\\SHARED is a link this user may not follow (another user's, in a "
+            "shared directory): it is left as it stands.\n");
+  dos::set_protected_symlinks_for_tests(-1);
+  EXPECT_EQ(link_text("FILES.BBS"), "LIST.SRC");
+  EXPECT_EQ(read_file("LIST.SRC"), kList);
+  EXPECT_FALSE(exists("FILES.TOP"));
+  EXPECT_FALSE(exists("FILES.TMP"));
+  ASSERT_EQ(::chdir(".."), 0);
+}
+
+TEST_F(BuildArea, AnotherUsersTemporaryOrTopIsPassedBy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's files";
+  struct Case {
+    const char* what;
+    std::vector<const char*> planted;  // each another user's
+    const char* top;                   // where the block goes
+  };
+  const Case cases[] = {
+      {"a file at FILES.TMP", {"FILES.TMP"}, "FILES.TOP"},
+      {"a link at FILES.TMP", {"FILES.TMP:link"}, "FILES.TOP"},
+      {"a pipe at FILES.TMP", {"FILES.TMP:pipe"}, "FILES.TOP"},
+      {"files at FILES.TMP and FILES.TMP.1", {"FILES.TMP", "FILES.TMP.1:link"}, "FILES.TOP"},
+      {"a pipe at FILES.TOP", {"FILES.TOP:pipe"}, "FILES.TOP.1"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove_all(entry.path());
+    }
+    write_file("FILES.BBS", kList);
+    write_file("VICTIM", "keep me");
+    std::vector<std::string> names;
+    for (const char* spec : c.planted) {
+      const std::string text = spec;
+      const std::string name = text.substr(0, text.find(':'));
+      const std::string kind =
+          text.find(':') == std::string::npos ? "" : text.substr(text.find(':') + 1);
+      if (kind == "link") {
+        ASSERT_EQ(::symlink("VICTIM", name.c_str()), 0);
+      } else if (kind == "pipe") {
+        ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+      } else {
+        write_file(name, "another user's");
+      }
+      ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0);
+      names.push_back(name);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(build_area(""), AreaResult::kDone) << c.what;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file("FILES.BBS"), rewritten_list()) << c.what;
+    EXPECT_EQ(read_file(c.top), list_block()) << c.what;
+    if (std::string(c.top) != "FILES.TOP") {
+      EXPECT_EQ(err, "FILES.TOP is another user's: the new block is in FILES.TOP.1.\n") << c.what;
+    } else {
+      EXPECT_EQ(err, "") << c.what;
+    }
+    for (const std::string& name : names) {
+      struct stat st;
+      ASSERT_EQ(::lstat(name.c_str(), &st), 0) << c.what << ": " << name << " removed";
+      EXPECT_EQ(st.st_uid, 65534u) << c.what;
+      if (S_ISREG(st.st_mode)) {
+        EXPECT_EQ(read_file(name), "another user's") << c.what;
+      }
+    }
+    EXPECT_EQ(read_file("VICTIM"), "keep me") << c.what;
+    for (const char* spare : {"FILES.TMP.1", "FILES.TMP.2"}) {
+      if (std::find(names.begin(), names.end(), spare) == names.end()) {
+        EXPECT_FALSE(exists(spare)) << c.what << ": " << spare << " left";
+      }
+    }
+  }
+}
+
+TEST_F(BuildArea, AnAreaWhoseLockIsNotHadWithinTheWaitIsSkipped) {
+  write_file("FILES.BBS", kList);
+  const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  ::setenv("TOPLIST_LOCK_WAIT", "0", 1);
+  for (const char* area : {"", "/srv/bbs/\x1b[2Jarea"}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(build_area("", area), AreaResult::kSkipped);
+    const std::string where = *area == '\0' ? "this directory" : area;
+    // Standard error is no terminal here: the bytes go as they are.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Another run works in " + where + ": FILES.BBS is left as it stands.\n");
+    EXPECT_EQ(read_file("FILES.BBS"), kList);
+    EXPECT_FALSE(exists("FILES.TOP"));
+  }
+  ::unsetenv("TOPLIST_LOCK_WAIT");
+  ::close(other);
+  EXPECT_EQ(build_area(""), AreaResult::kDone);
+  EXPECT_EQ(read_file("FILES.BBS"), rewritten_list());
+}
+
+// An upload tool that opened the list for appending before the run replaced it, and
+// writes its line right after the rename.
+int g_late_fd = -1;
+std::string g_late_line;
+void open_late_writer() {
+  g_late_fd = ::open("FILES.BBS", O_WRONLY | O_APPEND);
+}
+void write_late_line() {
+  ASSERT_GE(g_late_fd, 0);
+  ASSERT_EQ(::write(g_late_fd, g_late_line.data(), g_late_line.size()),
+            static_cast<ssize_t>(g_late_line.size()));
+}
+void write_late_line_and_close() {
+  write_late_line();
+  ::close(g_late_fd);
+  g_late_fd = -1;
+}
+
+TEST_F(ChangingList, WhatComesToTheOldListAfterTheRenameIsAppendedToTheNewOne) {
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string after;  // without the late line
+    bool keeps_open;    // the tool keeps the old list open past the wait
+  };
+  const std::string entry = "A.ZIP        [04] a\r\n";
+  const Case cases[] = {
+      {"a list with a block", kList, rewritten_list(), false},
+      {"behind a Ctrl-Z and its tail", entry + "\x1atail\r\n", entry + "\x1atail\r\n", false},
+      {"a tool that keeps it open", kList, rewritten_list(), true},
+  };
+  for (const Case& c : cases) {
+    write_file("FILES.BBS", c.list);
+    g_checks = 0;
+    g_changes = -1;
+    g_change = open_late_writer;
+    g_late_line = "LATE.ZIP     [77] written after the rename\r\n";
+    set_list_replaced_hook(c.keeps_open ? write_late_line : write_late_line_and_close);
+    ::testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(build_area(""), AreaResult::kDone) << c.what;
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    set_list_replaced_hook(nullptr);
+    EXPECT_EQ(g_checks, 1) << c.what;
+    EXPECT_EQ(read_file("FILES.BBS"), c.after + g_late_line) << c.what;
+    if (c.keeps_open) {
+      EXPECT_EQ(err,
+                "FILES.BBS: a program still holds the replaced list open for writing; what it "
+                "writes from now on is not in the new list.\n");
+      EXPECT_GE(took, std::chrono::milliseconds(kLateWriterWaitMs));
+      ::close(g_late_fd);
+      g_late_fd = -1;
+    } else {
+      EXPECT_EQ(err, "") << c.what;
+      EXPECT_LT(took, std::chrono::milliseconds(kLateWriterWaitMs)) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 #include "cp437.h"
 #include "dos_error.h"
+#include "file_ops.h"
+#include "shown_text.h"
 
 namespace toplist {
 namespace {
@@ -29,6 +32,19 @@ bool glyphs_for_terminal() {
   return utf8_terminal;
 }
 
+// `text` fit for a terminal: every control byte but CR and LF shown as "?".
+std::string terminal_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    out += dos::shown_text(text.substr(at, end - at));
+    if (end < text.size()) out += text[end];
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 void out_text(std::string_view text) {
@@ -36,8 +52,11 @@ void out_text(std::string_view text) {
     g_capture->append(text);
     return;
   }
-  if (glyphs_for_terminal()) {
-    const std::string shown = dos::cp437_text_to_utf8(text);
+  if (::isatty(STDOUT_FILENO) != 0) {
+    // The glyphs first: a code-page-437 letter from 128 to 159 is no control once it
+    // is UTF-8.
+    const std::string shown =
+        terminal_safe(glyphs_for_terminal() ? dos::cp437_text_to_utf8(text) : std::string(text));
     std::fwrite(shown.data(), 1, shown.size(), stdout);
   } else {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -53,6 +72,12 @@ void out_line(std::string_view text) {
   std::string line(text);
   line += "\r\n";
   out_text(line);
+}
+
+void err_line(std::string_view text) {
+  std::string line = ::isatty(STDERR_FILENO) != 0 ? terminal_safe(text) : std::string(text);
+  line += '\n';
+  dos::write_all(STDERR_FILENO, line);
 }
 
 void set_output_capture(std::string* capture) {

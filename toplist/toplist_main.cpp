@@ -8,6 +8,7 @@
 
 #include "build_area.h"
 #include "dos_env.h"
+#include "dos_error.h"
 #include "dos_file.h"
 #include "dos_path.h"
 #include "linux_options.h"
@@ -55,9 +56,11 @@ constexpr std::size_t kDirectoryLineLimit = std::size_t{1} << 20;
 // `line` is the whole directory line: it is shown cut to 255 characters, as a short
 // string holds it, but changed to uncut, since a cut path can name another directory
 // (the parent of the one listed). `cut` says that the read cut the line itself: the
-// directory it names is not known, so it is not found.
-void visit_directory(const std::string& line, bool cut, std::string_view line_prefix) {
-  out_text("Dir: " + line.substr(0, 255) + "\r");
+// directory it names is not known, so it is not found. False when the area was
+// skipped.
+bool visit_directory(const std::string& line, bool cut, std::string_view line_prefix) {
+  const std::string shown = line.substr(0, 255);
+  out_text("Dir: " + shown + "\r");
   // The drive and its root first, then the whole path; one test for both changes. A
   // host directory ("/srv/bbs/files") has no drive: only the path is changed to.
   dos::change_dir_error();
@@ -66,16 +69,19 @@ void visit_directory(const std::string& line, bool cut, std::string_view line_pr
   if (dos::change_dir_error() != 0 || cut) {
     out_line("");
     out_line("Dir not found");
-    return;
+    return true;
   }
-  build_area(line_prefix);
+  return build_area(line_prefix, shown) == AreaResult::kDone;
 }
 
-void run_multiple(const std::string& parameter) {
+// An area that is skipped does not stop the run: the others are done, and the result
+// is false.
+bool run_multiple(const std::string& parameter) {
   out_line("Multiple mode \xF0 file: " + parameter);
   const std::string line_prefix = line_prefix_for(parameter);
   dos::TextFile list;
   list.open_read(parameter.substr(1));  // an empty name reads standard input
+  bool all_done = true;
   for (;;) {
     // A lone LF ends a directory line too: no DOS path holds one, and a list written on
     // Linux (or piped in) has no CRs. A text longer than the limit was cut: so was its
@@ -88,7 +94,9 @@ void run_multiple(const std::string& parameter) {
       const std::string line =
           text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
       if (is_directory_line(line)) {
-        visit_directory(line, text_cut && lf == std::string::npos, line_prefix);
+        if (!visit_directory(line, text_cut && lf == std::string::npos, line_prefix)) {
+          all_done = false;
+        }
       }
       if (lf == std::string::npos) break;
       start = lf + 1;
@@ -96,6 +104,7 @@ void run_multiple(const std::string& parameter) {
     if (last) break;
   }
   list.close();
+  return all_done;
 }
 
 }  // namespace
@@ -137,8 +146,7 @@ int toplist_main() {
   catch_break();
   const std::string parameter = dos::param_str(1);
   if (!parameter.empty() && parameter[0] == '@') {
-    run_multiple(parameter);
-    return 0;
+    return run_multiple(parameter) ? 0 : dos::kAccessDenied;
   }
   // After "--" the parameter is no option: neither the help nor a beginning character.
   const bool operand = dos::is_operand(1);
@@ -146,8 +154,8 @@ int toplist_main() {
     show_help();
     return 8;
   }
-  build_area(operand ? std::string() : line_prefix_for(parameter));
-  return 0;
+  const std::string prefix = operand ? std::string() : line_prefix_for(parameter);
+  return build_area(prefix) == AreaResult::kDone ? 0 : dos::kAccessDenied;
 }
 
 }  // namespace toplist

@@ -12,7 +12,8 @@ namespace toplist {
 // The version the help screen's notice line shows, and --version with it.
 inline constexpr const char* kToplistVersion = "1.0";
 
-// Exit code 8 after the help screen, 0 after a run.
+// Exit code 8 after the help screen, 0 after a run, 5 when an area was skipped (the
+// others are done all the same).
 int toplist_main();
 
 // The beginning prefix from the parameter: with two blanks added, a "T" or "t" in the
