@@ -136,7 +136,8 @@ out=$(as_nobody shared 2>&1)
 rc=$?
 [ "$rc" = 5 ] || fail "read-only list: exit $rc"
 [ "$out" = "FILES.BBS is read-only: the new list is left in FILES.TMP.1.
-Runtime error 5 at replace FILES.BBS." ] || fail "read-only list: '$out'"
+Runtime error 5 at replace FILES.BBS.
+toplist: FILES.BBS: Permission denied" ] || fail "read-only list: '$out'"
 cmp -s shared/FILES.BBS old.bbs || fail "read-only list: it changed"
 cmp -s shared/FILES.TMP.1 new.bbs || fail "read-only list: FILES.TMP.1 is not the new list"
 finish "toplist links: ok"
