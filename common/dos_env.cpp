@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "file_ops.h"
+#include "dos_path.h"
+#include "posix_file.h"
 
 namespace dos {
 namespace {

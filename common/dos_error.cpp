@@ -7,7 +7,7 @@
 #include <iostream>
 #include <new>
 
-#include "file_ops.h"
+#include "posix_file.h"
 
 namespace dos {
 namespace {

@@ -10,9 +10,19 @@
 #include <map>
 
 #include "dos_error.h"
-#include "file_ops.h"
 
 namespace dos {
+
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
+
 namespace {
 
 // The drive state, built on first use. Every change of directory the programs make
@@ -243,11 +253,6 @@ int change_dir_error() {
   int err = drives.sticky_error;
   drives.sticky_error = kOk;
   return err;
-}
-
-char current_drive() {
-  const DriveState& drives = drive_state();
-  return drives.drive ? *drives.drive : 'C';
 }
 
 std::string current_host_dir() {

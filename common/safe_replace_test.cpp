@@ -40,7 +40,7 @@ bool write_text(int fd, const std::string& line) {
   TestedIo tested;
   TextFile f;
   f.write_to(fd, "TEXT");
-  f.write_line(line);
+  f.write(line + "\r\n");
   f.close();
   return io_result() == 0;
 }
@@ -63,19 +63,22 @@ TEST_F(SafeReplaceTest, ReplacesWholeAndKeepsPermissions) {
         // The target is untouched while the new contents are written.
         return testing::read_file("NOTES.TXT") == "old\r\n" && write_text(temp, "new");
       },
-      false);
+      false, true);
   EXPECT_EQ(r.error, 0) << r.reason;
   EXPECT_EQ(testing::read_file("NOTES.TXT"), "new\r\n");
   EXPECT_EQ(mode_of("NOTES.TXT"), 0640u);
-  // in the target's own directory
-  EXPECT_EQ(seen_temp.rfind(dir_.path() + "/.NOTES.TXT.", 0), 0u) << seen_temp;
+  // in the target's own directory: unnamed (a kill leaves nothing), or a hidden name
+  EXPECT_EQ(seen_temp.rfind(dir_.path() + "/", 0), 0u) << seen_temp;
+  EXPECT_TRUE(seen_temp.find("(deleted)") != std::string::npos ||
+              seen_temp.rfind(dir_.path() + "/.NOTES.TXT.", 0) == 0)
+      << seen_temp;
   EXPECT_EQ(entries("."), std::set<std::string>{"NOTES.TXT"});
 }
 
 TEST_F(SafeReplaceTest, NewFileGetsTheUsualMode) {
   mode_t mask = ::umask(022);
   ReplaceResult r = replace_file(
-      dir_.path() + "/NEW.TXT", [](int temp) { return write_text(temp, "n"); }, false);
+      dir_.path() + "/NEW.TXT", [](int temp) { return write_text(temp, "n"); }, false, true);
   ::umask(mask);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(testing::read_file("NEW.TXT"), "n\r\n");
@@ -88,7 +91,7 @@ TEST_F(SafeReplaceTest, WritesThroughASymlinkToItsTarget) {
   ::chmod("real/FILES.BBS", 0600);
   ASSERT_EQ(::symlink("real/FILES.BBS", "FILES.BBS"), 0);
   ReplaceResult r = replace_file(
-      "FILES.BBS", [](int temp) { return write_text(temp, "new"); }, false);
+      "FILES.BBS", [](int temp) { return write_text(temp, "new"); }, false, true);
   EXPECT_EQ(r.error, 0);
   struct stat st;
   ASSERT_EQ(::lstat("FILES.BBS", &st), 0);
@@ -106,16 +109,17 @@ TEST_F(SafeReplaceTest, AFailedFillChangesNothing) {
         write_text(temp, "half");
         return false;
       },
-      false);
+      false, true);
   EXPECT_EQ(r.error, kWriteError);
   EXPECT_EQ(testing::read_file("KEEP.TXT"), "precious");
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
 
   // A fatal error inside the fill leaves no temporary file behind either.
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(replace_file(
-                   "KEEP.TXT", [](int) -> bool { fatal_error(101, "write KEEP.TXT"); }, false),
-               ProgramExit);
+  EXPECT_THROW(
+      replace_file(
+          "KEEP.TXT", [](int) -> bool { fatal_error(101, "write KEEP.TXT"); }, false, true),
+      ProgramExit);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
 }
@@ -125,41 +129,21 @@ TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefused) {
   ::chmod("RO.TXT", 0444);
   bool called = false;
   ReplaceResult r = replace_file(
-      "RO.TXT", [&](int) { return called = true; }, true);
+      "RO.TXT", [&](int) { return called = true; }, true, true);
   EXPECT_EQ(r.error, kAccessDenied);
   EXPECT_FALSE(called);
   EXPECT_EQ(testing::read_file("RO.TXT"), "read only");
   EXPECT_EQ(replace_file(
-                "nodir/X.TXT", [](int) { return true; }, false)
+                "nodir/X.TXT", [](int) { return true; }, false, true)
                 .error,
             kPathNotFound);
-}
-
-TEST_F(SafeReplaceTest, CommitReplacementKeepsModeAndRefusesAReadOnlyList) {
-  testing::write_file("FILES.BBS", "old");
-  ::chmod("FILES.BBS", 0604);
-  testing::write_file("FILES.TMP", "new");
-  ReplaceResult r = commit_replacement("FILES.TMP", "FILES.BBS");
-  EXPECT_EQ(r.error, 0) << r.reason;
-  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
-  EXPECT_EQ(mode_of("FILES.BBS"), 0604u);
-  EXPECT_EQ(entries("."), std::set<std::string>{"FILES.BBS"});
-
-  ::chmod("FILES.BBS", 0444);
-  testing::write_file("FILES.TMP", "newer");
-  r = commit_replacement("FILES.TMP", "FILES.BBS");
-  EXPECT_EQ(r.error, kAccessDenied);
-  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
-  EXPECT_EQ(testing::read_file("FILES.TMP"), "newer");
-
-  EXPECT_EQ(commit_replacement("NONE.TMP", "OTHER.BBS").error, kFileNotFound);
 }
 
 TEST_F(SafeReplaceTest, ALongNameIsReplacedThroughAShorterTemporary) {
   const std::string name(250, 'n');  // the longest names leave no room for ".XXXXXX"
   testing::write_file(name, "old");
   ReplaceResult r = replace_file(
-      name, [](int t) { return write_text(t, "new"); }, false);
+      name, [](int t) { return write_text(t, "new"); }, false, true);
   EXPECT_EQ(r.error, 0) << r.reason;
   EXPECT_EQ(testing::read_file(name), "new\r\n");
   EXPECT_EQ(entries("."), std::set<std::string>{name});
@@ -177,8 +161,8 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
   }
   if (have_device) {
     ASSERT_EQ(::symlink("NUL", "LINK"), 0);
-    EXPECT_EQ(replace_file("LINK", fill, false).error, kAccessDenied);
-    ReplaceResult r = replace_file("LINK", fill, true);
+    EXPECT_EQ(replace_file("LINK", fill, false, true).error, kAccessDenied);
+    ReplaceResult r = replace_file("LINK", fill, true, true);
     EXPECT_EQ(r.error, 0) << r.reason;
     ASSERT_EQ(::lstat("NUL", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device became a file";
@@ -195,7 +179,7 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::alarm(10);
-      ::_exit(replace_file("PIPE", fill, in_place).error == kAccessDenied ? 0 : 1);
+      ::_exit(replace_file("PIPE", fill, in_place, true).error == kAccessDenied ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -249,7 +233,7 @@ TEST_P(InPlace, AHardLinkedFileIsRewrittenWholeOrNotAtAll) {
   {
     testing::FileSizeLimit limit(c.size_limit);
     r = replace_file(
-        a, [&](int fd) { return write_all(fd, new_text); }, true);
+        a, [&](int fd) { return write_all(fd, new_text); }, true, true);
   }
   EXPECT_EQ(r.error, c.error) << r.reason;
   const std::string& expected = c.error == 0 ? new_text : old_text;
@@ -311,7 +295,7 @@ TEST_F(SafeReplaceTest, AKillDuringAnInPlaceRewriteLeavesTheOldTextOnTheDisk) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       replace_file(
-          "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true);
+          "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true, true);
       ::_exit(0);
     }
     ::usleep(static_cast<useconds_t>(500 * round));
@@ -344,11 +328,11 @@ TEST_F(SafeReplaceTest, InPlaceWhenAStickyDirectoryRefusesTheRename) {
   const int code = testing::as_ordinary_user([&] {
     int failed = 0;
     ReplaceResult refused = replace_file(
-        "shared/THEIRS.TXT", [](int t) { return write_text(t, "x"); }, false);
+        "shared/THEIRS.TXT", [](int t) { return write_text(t, "x"); }, false, true);
     if (refused.error != kAccessDenied) failed |= 4;
     if (testing::read_file("shared/THEIRS.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
-        "shared/THEIRS.TXT", [](int t) { return write_text(t, "y"); }, true);
+        "shared/THEIRS.TXT", [](int t) { return write_text(t, "y"); }, true, true);
     if (in_place.error != 0) failed |= 16;
     if (testing::read_file("shared/THEIRS.TXT") != "y\r\n") failed |= 32;
     if (entries("shared") != std::set<std::string>{"THEIRS.TXT"}) failed |= 64;
@@ -372,11 +356,11 @@ TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
   const int code = testing::as_ordinary_user([&] {
     int failed = 0;
     ReplaceResult refused = replace_file(
-        "locked/LIST.TXT", [](int t) { return write_text(t, "x"); }, false);
+        "locked/LIST.TXT", [](int t) { return write_text(t, "x"); }, false, true);
     if (refused.error != kAccessDenied) failed |= 4;
     if (testing::read_file("locked/LIST.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
-        "locked/LIST.TXT", [](int t) { return write_text(t, "y"); }, true);
+        "locked/LIST.TXT", [](int t) { return write_text(t, "y"); }, true, true);
     if (in_place.error != 0) failed |= 16;
     if (testing::read_file("locked/LIST.TXT") != "y\r\n") failed |= 32;
     return failed;

@@ -323,7 +323,7 @@ bool save_file() {
           write_errno = errno;
           return false;
         },
-        true);
+        true, true);
     if (result.error == 0) {
       state.modified = false;
       if (failure_shown) {
