@@ -10,6 +10,7 @@
 #include <map>
 
 #include "dos_error.h"
+#include "posix_file.h"
 
 namespace dos {
 
@@ -199,10 +200,8 @@ std::optional<std::string> drive_root(char letter) {
   std::string root(value);
   if (root[0] != '/') {
     root = join(drive_state().start_dir, root);
-    if (char* real = ::realpath(root.c_str(), nullptr)) {
-      root = real;
-      std::free(real);
-    }
+    std::string real;
+    if (real_path(root, &real) == 0) root = real;
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;

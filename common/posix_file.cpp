@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 namespace dos {
@@ -243,6 +244,27 @@ bool protected_symlinks() {
 
 void set_protected_symlinks_for_tests(int value) {
   g_protected_override = value;
+}
+
+int read_link(const std::string& host_path, std::string* contents) {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t n = ::readlink(host_path.c_str(), buf.data(), buf.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      contents->assign(buf.data(), static_cast<std::size_t>(n));
+      return 0;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+int real_path(const std::string& host_path, std::string* resolved) {
+  char* real = ::realpath(host_path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  *resolved = real;
+  std::free(real);
+  return 0;
 }
 
 int follow_link_as_kernel(const std::string& host_path, std::string* target) {

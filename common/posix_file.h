@@ -95,6 +95,14 @@ FileIdentity identity_of(const struct stat& st);
 // links in a row, or what lstat/readlink said.
 int follow_link_as_kernel(const std::string& host_path, std::string* target);
 
+// What the link `host_path` holds (readlink: the executable for /proc/self/exe): 0 and
+// the text, or the errno.
+int read_link(const std::string& host_path, std::string* contents);
+
+// The absolute path of an existing `host_path` with every link in it followed and "."
+// and ".." gone (realpath): 0 and the path, or the errno.
+int real_path(const std::string& host_path, std::string* resolved);
+
 // Whether `host_path` leads, through the links the kernel would follow for this user,
 // to a descriptor link of /proc (/dev/stdout, /dev/fd/N, /proc/self/fd/N): then
 // `*descriptor_link` is that link in /proc (opening it opens what the descriptor has

@@ -350,9 +350,9 @@ TEST_F(SafeReplaceTest, AKillDuringAnInPlaceRewriteLeavesTheOldTextOrAVisibleWho
 
 TEST_F(SafeReplaceTest, LeftoverCopiesAreTheVisibleCopiesOfThatFileOnly) {
   ::mkdir("sub", 0777);
-  for (const char* name : {"sub/F.TXT", "sub/F.TXT.old-abc123", "sub/F.TXT.old-Zz9Zz9",
-                           "sub/F.TXT.old-ab", "sub/.F.TXT.old-abc123", "sub/G.TXT.old-abc123",
-                           "sub/F.TXT.old-abc1234"}) {
+  for (const char* name :
+       {"sub/F.TXT", "sub/F.TXT.old-abc123", "sub/F.TXT.old-Zz9Zz9", "sub/F.TXT.old-ab",
+        "sub/.F.TXT.old-abc123", "sub/G.TXT.old-abc123", "sub/F.TXT.old-abc1234"}) {
     testing::write_file(name, "x");
   }
   ::mkdir("sub/F.TXT.old-dirdir", 0777);
