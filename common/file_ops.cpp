@@ -132,14 +132,14 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
   through_ = false;
   struct stat old {};
   const OutputKind kind = output_kind(host_target, &old);
-  if (options.policy == ReplacePolicy::kUserNamed && kind == OutputKind::kLink) {
+  if (options.policy == ReplacePolicy::kUserNamed && kind != OutputKind::kFile) {
     // Where the user's name leads, link by link as the kernel follows it: an open
     // descriptor is opened through its own link in /proc, so no link of another user's
     // can be swapped in between; a device is taken only if what opens is one.
     std::string descriptor;
-    if (find_descriptor_link(host_target, &descriptor) == 0 && !descriptor.empty()) {
-      return open_through(descriptor, true);
-    }
+    const int err = find_descriptor_link(host_target, &descriptor);
+    if (err == EBADF) return replace_failure(err, kAccessDenied);
+    if (err == 0 && !descriptor.empty()) return open_through(descriptor, true);
     std::string target;
     struct stat led {};
     if (follow_link_as_kernel(host_target, &target) == 0 && ::stat(target.c_str(), &led) == 0 &&

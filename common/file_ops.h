@@ -74,7 +74,8 @@ enum class ReplacePolicy {
   // open(2) follows it for this user, to a character device (/dev/null, a terminal) or
   // to an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N), that is written
   // through as `cat >` writes it: truncated where it is an ordinary file, never
-  // replaced; /dev/stdout stays a link. Anything else is replaced anew as above.
+  // replaced; /dev/stdout stays a link, and where the descriptor is not open the
+  // output fails (103) and nothing is replaced. Anything else is replaced anew as above.
   kUserNamed,
 };
 

@@ -262,6 +262,26 @@ TEST_F(FileOpsTest, AProgramsOwnNameReplacesALinkToADeviceOrDescriptor) {
   ::close(pipe_fds[0]);
 }
 
+// A name that leads to a descriptor that is not open is no place for a new file: the
+// link stays, and nothing is made beside it.
+TEST_F(FileOpsTest, AUserNamedDescriptorThatIsNotOpenFailsAndReplacesNothing) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);  // a number that is free now
+  const std::string closed = "/proc/self/fd/" + std::to_string(fds[1]);
+  ASSERT_EQ(::symlink(closed.c_str(), "to-closed"), 0);
+  for (const std::string& name : {closed, std::string("to-closed")}) {
+    Replacement out;
+    ReplaceResult r = out.begin(name, user_named());
+    EXPECT_EQ(r.error, kFileNotOpen) << name << ": " << r.reason;
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat("to-closed", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entries("."), std::set<std::string>{"to-closed"});
+}
+
 TEST_F(FileOpsTest, AUserNamedFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo("fifo", 0666), 0);
   ASSERT_EQ(::symlink("fifo", "to-fifo"), 0);

@@ -53,6 +53,11 @@ int walk_links(const std::string& host_path, std::string* target, std::string* d
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
+      // A descriptor that is not open: nothing is there to write through, and the
+      // name is no place for a new file either.
+      if (errno == ENOENT && descriptor != nullptr && is_descriptor_link(path)) {
+        return EBADF;
+      }
       if (errno == ENOENT) break;  // a dangling link (or no file): where it points
       return errno;
     }

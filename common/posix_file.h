@@ -106,7 +106,9 @@ int real_path(const std::string& host_path, std::string* resolved);
 // Whether `host_path` leads, through the links the kernel would follow for this user,
 // to a descriptor link of /proc (/dev/stdout, /dev/fd/N, /proc/self/fd/N): then
 // `*descriptor_link` is that link in /proc (opening it opens what the descriptor has
-// open), else it is "". Returns 0 or the errno as follow_link_as_kernel does.
+// open), else it is "". Returns 0 or the errno as follow_link_as_kernel does, and EBADF
+// where the name leads to a descriptor that is not open (/dev/stdout, standard output
+// closed).
 int find_descriptor_link(const std::string& host_path, std::string* descriptor_link);
 
 // Whether the kernel applies its protected-symlink rule (fs.protected_symlinks); where

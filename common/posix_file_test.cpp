@@ -88,7 +88,9 @@ TEST_F(FollowLinkTest, FindsTheDescriptorLinkANameLeadsTo) {
     std::string link;
     EXPECT_EQ(find_descriptor_link(c.name, &link), 0) << c.name;
     EXPECT_EQ(!link.empty(), c.descriptor) << c.name << " -> " << link;
-    if (c.descriptor) EXPECT_NE(link.find("/fd/1"), std::string::npos) << link;
+    if (c.descriptor) {
+      EXPECT_NE(link.find("/fd/1"), std::string::npos) << link;
+    }
   }
 }
 

@@ -72,6 +72,13 @@ device_rows() {
 /proc/self/fd/1|file
 /proc/self/fd/1|pipe
 ROWS
+  # Standard output closed: a failure (the input may take its number), and /dev/stdout
+  # stays a link.
+  timeout 10 "$bin" SONG.MOD /dev/stdout >&- 2> err.txt < empty.in
+  code=$?
+  [ "$code" != 0 ] || fail "/dev/stdout closed: exit 0"
+  devices_intact "/dev/stdout closed"
+  [ -z "$(ls -A /dev | grep '^\.')" ] || fail "/dev/stdout closed: left $(ls -A /dev | grep '^\.')"
   # /dev/null and a terminal (by /dev/tty and by its own name, in a pty of script's).
   rm -f out.txt
   timeout 10 "$bin" LOGO.CDR /dev/null > out.txt 2> err.txt < empty.in
