@@ -66,18 +66,14 @@ class StdoutAside {
 void write_cd_file(const std::string& path, const std::string& line) {
   // The name comes from the caller's environment and goes into the report as text.
   const std::string shown = dos::shown_text(path);
-  // Where no ordinary file stood, the new one is the user's alone.
-  const dos::OutputKind kind = dos::output_kind(path);
+  // The name is the user's: a device or an open descriptor it leads to (/dev/stdout)
+  // is written through; where no ordinary file stood, the new one is the user's alone.
   dos::ReplaceOptions options;
-  options.write_devices = true;
+  options.policy = dos::ReplacePolicy::kUserNamed;
+  options.private_new_file = true;
   dos::Replacement out;
   const dos::ReplaceResult begun = out.begin(path, options);
   if (!begun.ok()) dos::fatal_error(begun.error, "open " + shown);
-  struct stat made {};
-  if ((kind == dos::OutputKind::kMissing || kind == dos::OutputKind::kLink) &&
-      ::fstat(out.fd(), &made) == 0 && S_ISREG(made.st_mode)) {
-    [[maybe_unused]] int rc = ::fchmod(out.fd(), dos::creation_mode() & 0600);
-  }
   if (!dos::write_all(out.fd(), line + "\n")) {
     const int err = errno;
     out.abandon();

@@ -30,16 +30,6 @@ void PageBuffer::Release::operator()(char* data) const {
   ::operator delete (data, std::align_val_t{kPageSize});
 }
 
-FileIdentity identity_of(const struct stat& st) {
-  FileIdentity id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.inode = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::uint64_t>(st.st_size);
-  id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  id.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return id;
-}
-
 BufferedReader::BufferedReader(std::size_t buffer_size, std::size_t line_capacity)
     : buffer_(std::max<std::size_t>(buffer_size, 1)), capacity_(line_capacity) {
   long_line_.reserve(capacity_);

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "posix_file.h"
+
 namespace dos {
 
 inline constexpr std::size_t kShortStringCapacity = 255;
@@ -49,18 +51,7 @@ class PageBuffer {
   std::size_t size_;
 };
 
-// What tells one state of a file from another: which file it is (device and inode),
-// its size, and when its contents (modification time) or its inode (change time: a
-// write, chmod, link or rename) last changed.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t mtime_ns = 0;
-  std::int64_t ctime_ns = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-FileIdentity identity_of(const struct stat& st);
+// FileIdentity and identity_of come from posix_file.h.
 
 class BufferedReader {
  public:

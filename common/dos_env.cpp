@@ -1,13 +1,13 @@
 #include "dos_env.h"
 
-#include <limits.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 
-#include "file_ops.h"
+#include "dos_path.h"
+#include "posix_file.h"
 
 namespace dos {
 namespace {
@@ -22,9 +22,8 @@ struct CommandLine {
 CommandLine command_line;
 
 std::string own_executable(const char* argv0) {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  std::string exe;
+  if (read_link("/proc/self/exe", &exe) == 0 && !exe.empty()) return exe;
   std::string name = argv0 != nullptr ? argv0 : "";
   if (name.empty() || name[0] == '/') return name;
   char* cwd = ::getcwd(nullptr, 0);

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <new>
 
-#include "file_ops.h"
+#include "posix_file.h"
 #include "shown_text.h"
 
 namespace dos {

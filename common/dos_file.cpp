@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
 #include "dos_error.h"
@@ -22,11 +19,6 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = 26;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
-
-void flush_stdio() {
-  std::cout.flush();
-  std::fflush(stdout);
-}
 
 // Opens `name` for reading through the path translation; reports the failure as
 // `open NAME` and gives -1. A directory, a FIFO or a socket is no file to read (5).
@@ -70,10 +62,10 @@ struct TextFile::Impl {
   enum class Mode { kClosed, kRead, kWrite };
   Mode mode = Mode::kClosed;
   int fd = -1;
-  bool standard = false;    // standard input or output: not ours to close
-  bool borrowed = false;    // a descriptor the caller owns: not ours to close
-  Replacement replacement;  // a named output: the new file until close() commits it
-  std::string name;         // as the program gave it, for the failure place
+  bool standard = false;  // standard input: not ours to close
+  bool borrowed = false;  // a descriptor the caller owns: not ours to close
+  LineEnds ends = LineEnds::kCr;
+  std::string name;  // as the program gave it, for the failure place
   std::string host;
   std::vector<char> buffer;
   std::size_t pos = 0;  // reading: next byte; writing: unused
@@ -107,7 +99,6 @@ struct TextFile::Impl {
   // Puts the buffered output on the disk; a failure is reported and the data dropped.
   bool flush() {
     if (len == 0) return true;
-    if (standard) flush_stdio();
     bool ok = write_all(fd, buffer.data(), len);
     int err = errno;
     len = 0;
@@ -115,12 +106,10 @@ struct TextFile::Impl {
     return ok;
   }
 
-  // Closes without reporting. What is still buffered goes out to standard output or
-  // a borrowed descriptor if it can; a named output that was not closed is dropped and
-  // its file keeps what it had.
+  // Closes without reporting. What is still buffered goes out to the borrowed
+  // descriptor if it can.
   void close_quietly() {
-    if (mode == Mode::kWrite && len > 0 && (standard || borrowed)) {
-      if (standard) flush_stdio();
+    if (mode == Mode::kWrite && len > 0) {
       write_all(fd, buffer.data(), len);
       len = 0;
     }
@@ -128,11 +117,7 @@ struct TextFile::Impl {
   }
 
   void release() {
-    if (mode == Mode::kWrite && !standard && !borrowed) {
-      replacement.abandon();
-    } else if (fd >= 0 && !standard && !borrowed) {
-      ::close(fd);
-    }
+    if (fd >= 0 && !standard && !borrowed) ::close(fd);
     fd = -1;
     mode = Mode::kClosed;
     standard = false;
@@ -150,7 +135,7 @@ TextFile::~TextFile() {
   impl_->close_quietly();
 }
 
-void TextFile::open_read(const std::string& name) {
+void TextFile::open_read(const std::string& name, LineEnds ends) {
   if (io_error_pending()) return;
   Impl& f = *impl_;
   if (f.mode != Impl::Mode::kClosed) f.close_quietly();
@@ -163,38 +148,8 @@ void TextFile::open_read(const std::string& name) {
     f.fd = open_translated(name, &f.host);
     if (f.fd < 0) return;
   }
+  f.ends = ends;
   f.mode = Impl::Mode::kRead;
-  f.buffer.resize(kBufferSize);
-}
-
-void TextFile::open_write(const std::string& name) {
-  if (io_error_pending()) return;
-  Impl& f = *impl_;
-  if (f.mode != Impl::Mode::kClosed) f.close_quietly();
-  f.name = name;
-  f.host.clear();
-  if (name.empty()) {
-    f.fd = STDOUT_FILENO;
-    f.standard = true;
-  } else {
-    HostPath host = to_host_path(name);
-    if (host.error != kOk) {
-      report_io_error(kPathNotFound, "open " + name);
-      return;
-    }
-    // The old file stays whole until close() puts the new one in its place; a link at
-    // the name is replaced, never written through. A device (NUL) is written to.
-    ReplaceOptions options;
-    options.write_devices = true;
-    ReplaceResult begun = f.replacement.begin(host.path, options);
-    if (!begun.ok()) {
-      report_io_error(begun.error, "open " + name);
-      return;
-    }
-    f.fd = f.replacement.fd();
-    f.host = host.path;
-  }
-  f.mode = Impl::Mode::kWrite;
   f.buffer.resize(kBufferSize);
 }
 
@@ -228,13 +183,18 @@ std::string TextFile::read_line(std::size_t capacity) {
     const char* start = f.buffer.data() + f.pos;
     const char* end = f.buffer.data() + f.len;
     const char* stop = start;
-    while (stop != end && *stop != kCr && *stop != kCtrlZ) ++stop;
+    if (f.ends == LineEnds::kCrOrLf) {
+      while (stop != end && *stop != kCr && *stop != kLf && *stop != kCtrlZ) ++stop;
+    } else {
+      while (stop != end && *stop != kCr && *stop != kCtrlZ) ++stop;
+    }
     std::size_t run = static_cast<std::size_t>(stop - start);
     if (line.size() < capacity) line.append(start, std::min(run, capacity - line.size()));
     f.pos += run;
     if (stop == end) continue;
     if (*stop == kCtrlZ) return line;  // stays in the buffer: the file has ended
-    ++f.pos;                           // the CR
+    ++f.pos;                           // the CR or LF
+    if (*stop == kLf) return line;
     if (f.pos == f.len && !f.fill()) return line;
     if (f.buffer[f.pos] == kLf) ++f.pos;
     return line;
@@ -261,13 +221,6 @@ void TextFile::write(const std::string& text) {
   }
 }
 
-void TextFile::write_line(const std::string& text) {
-  write(text);
-  write("\r\n");
-  // Standard output keeps line order with other output of the program.
-  if (impl_->standard && impl_->mode == Impl::Mode::kWrite && !io_error_pending()) impl_->flush();
-}
-
 void TextFile::close() {
   Impl& f = *impl_;
   if (f.mode == Impl::Mode::kClosed) {
@@ -281,17 +234,6 @@ void TextFile::close() {
   bool ok = true;
   if (f.mode == Impl::Mode::kWrite) ok = f.flush();
   std::string place = f.place("close");
-  if (f.mode == Impl::Mode::kWrite && !f.standard && !f.borrowed) {
-    if (!ok) {
-      f.release();  // the name keeps what it had
-      return;
-    }
-    ReplaceResult committed = f.replacement.commit();
-    f.fd = -1;
-    f.release();
-    if (!committed.ok()) report_io_error(committed.error, place);
-    return;
-  }
   int fd = f.fd;
   bool ours = !f.standard && !f.borrowed;
   f.fd = -1;
@@ -459,16 +401,6 @@ std::uint64_t RecordFile::size() {
   return f.file_bytes / f.record_size;
 }
 
-bool RecordFile::at_eof() {
-  if (io_error_pending()) return true;
-  Impl& f = *impl_;
-  if (!f.open()) {
-    report_io_error(kFileNotOpen, f.place("read"));
-    return true;
-  }
-  return f.offset() / f.record_size >= f.file_bytes / f.record_size;
-}
-
 void RecordFile::close() {
   if (!impl_->open()) {
     report_io_error(kFileNotOpen, impl_->place("close"));
@@ -499,53 +431,6 @@ void delete_file(const std::string& name) {
     int err = errno;
     int code = err == ENOENT ? not_found_code(host.path) : dos_code_from_errno(err, kAccessDenied);
     report_io_error(code, "delete " + name);
-  }
-}
-
-void rename_file(const std::string& from, const std::string& to) {
-  if (io_error_pending()) return;
-  const std::string place = "rename " + from;
-  HostPath src = to_host_path(from);
-  HostPath dst = to_host_path(to);
-  if (src.error != kOk || dst.error != kOk) {
-    report_io_error(kPathNotFound, place);
-    return;
-  }
-  struct stat src_st;
-  if (::lstat(src.path.c_str(), &src_st) != 0) {
-    int err = errno;
-    report_io_error(
-        err == ENOENT ? not_found_code(src.path) : dos_code_from_errno(err, kAccessDenied), place);
-    return;
-  }
-  // The new name is created as spelt, in the directory it names (found ignoring case).
-  std::string target = dst.path;
-  PathParts spelt = split_path_whole(to);
-  std::size_t slash = target.find_last_of('/');
-  std::string target_dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string spelt_name = spelt.name + spelt.ext;
-  struct stat dst_st;
-  if (::lstat(target.c_str(), &dst_st) == 0) {
-    // DOS does not rename over an existing file; only a change of case of the same
-    // file goes through.
-    if (dst_st.st_dev != src_st.st_dev || dst_st.st_ino != src_st.st_ino) {
-      report_io_error(kAccessDenied, place);
-      return;
-    }
-  }
-  target = target_dir + spelt_name;
-  int rc = ::renameat2(AT_FDCWD, src.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-  if (rc != 0 && errno == EEXIST && ::lstat(target.c_str(), &dst_st) == 0 &&
-      dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) {
-    rc = 0;  // the same file under the same name (or a hard link): nothing to do
-  } else if (rc != 0 && errno == EINVAL) {
-    // A file system without RENAME_NOREPLACE: the check above has been made.
-    rc = ::rename(src.path.c_str(), target.c_str());
-  }
-  if (rc != 0) {
-    int err = errno;
-    report_io_error(
-        err == ENOENT ? not_found_code(target) : dos_code_from_errno(err, kAccessDenied), place);
   }
 }
 

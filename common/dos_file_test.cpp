@@ -1,5 +1,6 @@
 #include "dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -112,27 +113,47 @@ TEST_F(FileTest, GeneratedFilesReadAsTheRulesSay) {
   }
 }
 
-TEST_F(FileTest, WriteUsesCrLfAndKeepsAFoundName) {
-  testing::write_file("files.bbs", "old contents that are longer\r\n");
+TEST_F(FileTest, WritesToABorrowedDescriptorAndLeavesItOpen) {
+  const int fd = ::open("OUT.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
   TextFile f;
-  f.open_write("FILES.BBS");  // exists as files.bbs: that file is emptied and written
+  f.write_to(fd, "OUT.TXT");
   f.write("a");
-  f.write_line("b");
-  f.write_line("");
+  f.write(std::string(100 * 1024, 'b'));  // past the buffer
+  f.write("c\r\n");
   f.close();
-  EXPECT_EQ(testing::read_file("files.bbs"), "ab\r\n\r\n");
-  EXPECT_NE(::access("FILES.BBS", F_OK), 0);
+  EXPECT_GE(::fcntl(fd, F_GETFD), 0) << "the caller's descriptor stays open";
+  ::close(fd);
+  EXPECT_EQ(testing::read_file("OUT.TXT"), "a" + std::string(100 * 1024, 'b') + "c\r\n");
+}
 
-  mode_t mask = ::umask(027);
-  f.open_write("NEW.TXT");  // a new file is created as the program spells it
-  f.write_line("x");
-  f.close();
-  ::umask(mask);
-  EXPECT_EQ(testing::read_file("NEW.TXT"), "x\r\n");
-  struct stat st;
-  ASSERT_EQ(::stat("NEW.TXT", &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(f.host_path(), "NEW.TXT");
+TEST_F(FileTest, ALoneLfEndsALineWhereAsked) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> cr_only, cr_or_lf;
+  } cases[] = {
+      {"a\nb\r\nc", {"a\nb", "c"}, {"a", "b", "c"}},
+      {"a\n\nb\n", {"a\n\nb\n"}, {"a", "", "b"}},
+      {"x\r\n\ny\r", {"x", "\ny"}, {"x", "", "y"}},
+      {"one\ntwo\x1a"
+       "after\n",
+       {"one\ntwo"},
+       {"one", "two"}},
+      {std::string(70000, 'L') + "\nS",
+       {std::string(70000, 'L') + "\nS"},
+       {std::string(70000, 'L'), "S"}},
+  };
+  for (const Case& c : cases) {
+    testing::write_file("MENU.MNU", c.bytes);
+    for (LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+      TextFile f;
+      f.open_read("MENU.MNU", ends);
+      std::vector<std::string> lines;
+      while (!f.at_eof()) lines.push_back(f.read_line(std::string::npos));
+      f.close();
+      EXPECT_EQ(lines, ends == LineEnds::kCr ? c.cr_only : c.cr_or_lf) << c.bytes.substr(0, 20);
+    }
+  }
 }
 
 TEST_F(FileTest, OpenAndUseErrorsAreRecorded) {
@@ -141,21 +162,15 @@ TEST_F(FileTest, OpenAndUseErrorsAreRecorded) {
   setenv("DOS_DRIVE_E", dir_.path().c_str(), 1);
   struct Case {
     std::string name;
-    bool write;
     int error;
   } cases[] = {
-      {"MISSING.TXT", false, 2}, {"NODIR\\X.TXT", false, 3}, {"NODIR\\X.TXT", true, 3},
-      {"adir", false, 5},        {"ADIR", true, 5},          {"plain\\x", false, 3},
-      {"Q:\\X.TXT", false, 3},   {"E:\\NOFILE", false, 2},   {"E:\\PLAIN", false, 0},
+      {"MISSING.TXT", 2}, {"NODIR\\X.TXT", 3}, {"adir", 5},      {"plain\\x", 3},
+      {"Q:\\X.TXT", 3},   {"E:\\NOFILE", 2},   {"E:\\PLAIN", 0},
   };
   TestedIo tested;
   for (const Case& c : cases) {
     TextFile f;
-    if (c.write) {
-      f.open_write(c.name);
-    } else {
-      f.open_read(c.name);
-    }
+    f.open_read(c.name);
     EXPECT_EQ(io_result(), c.error) << c.name;
     EXPECT_EQ(f.is_open(), c.error == 0) << c.name;
   }
@@ -170,17 +185,15 @@ TEST_F(FileTest, OpenAndUseErrorsAreRecorded) {
   EXPECT_EQ(io_result(), kFileNotOpen);
   TextFile reading;
   reading.open_read("plain");
-  reading.write_line("no");
+  reading.write("no");
   EXPECT_EQ(io_result(), kFileNotForOutput);
 }
 
-TEST_F(FileTest, ReadOnlyFileIsNotRewrittenOrDeleted) {
+TEST_F(FileTest, ReadOnlyFileIsNotDeleted) {
   testing::write_file("LIST.BBS", "keep");
   ::chmod("LIST.BBS", 0444);
   TestedIo tested;
   TextFile f;
-  f.open_write("list.bbs");
-  EXPECT_EQ(io_result(), kAccessDenied);
   delete_file("LIST.BBS");
   EXPECT_EQ(io_result(), kAccessDenied);
   EXPECT_EQ(testing::read_file("LIST.BBS"), "keep");
@@ -200,7 +213,6 @@ TEST_F(FileTest, RecordFile) {
   f.read(rec);
   EXPECT_EQ(rec[0], 1);
   EXPECT_EQ(rec[1], 2);
-  EXPECT_FALSE(f.at_eof());
   f.seek(0);
   f.read(rec);
   EXPECT_EQ(rec[0], 1);
@@ -208,7 +220,6 @@ TEST_F(FileTest, RecordFile) {
   f.read(rec);
   EXPECT_EQ(rec[0], 3);
   EXPECT_EQ(rec[1], 4);
-  EXPECT_TRUE(f.at_eof());  // one byte is left: no whole record
   {
     TestedIo tested;
     f.read(rec);  // the record ends early
@@ -224,7 +235,6 @@ TEST_F(FileTest, RecordFile) {
   unsigned char b = 0;
   bytes.read(&b);
   EXPECT_EQ(b, 5);
-  EXPECT_TRUE(bytes.at_eof());
 }
 
 // Root may open any file for writing, so whether a file that is only read is opened
@@ -252,34 +262,12 @@ TEST_F(FileTest, FilesThatAreOnlyReadOpenForReadingOnly) {
   EXPECT_EQ(code, 0);
 }
 
-TEST_F(FileTest, DeleteAndRename) {
-  testing::write_file("files.tmp", "new");
+TEST_F(FileTest, Delete) {
   testing::write_file("Files.Bbs", "old");
   TestedIo tested;
-  rename_file("FILES.TMP", "FILES.BBS");  // the new name exists (as Files.Bbs)
-  EXPECT_EQ(io_result(), kAccessDenied);
   delete_file("files.bbs");
   EXPECT_EQ(io_result(), 0);
   EXPECT_NE(::access("Files.Bbs", F_OK), 0);
-  rename_file("FILES.TMP", "FILES.BBS");
-  EXPECT_EQ(io_result(), 0);
-  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
-  rename_file("files.bbs", "Files.bbs");  // a change of case only
-  EXPECT_EQ(io_result(), 0);
-  EXPECT_EQ(testing::read_file("Files.bbs"), "new");
-
-  struct Case {
-    std::string from, to;
-    int error;
-  } cases[] = {
-      {"NONE.TXT", "OTHER.TXT", 2},
-      {"NODIR\\NONE.TXT", "OTHER.TXT", 3},
-      {"FILES.BBS", "NODIR\\FILES.BBS", 3},
-  };
-  for (const Case& c : cases) {
-    rename_file(c.from, c.to);
-    EXPECT_EQ(io_result(), c.error) << c.from << " -> " << c.to;
-  }
   delete_file("NONE.TXT");
   EXPECT_EQ(io_result(), kFileNotFound);
   delete_file("NODIR\\NONE.TXT");
@@ -289,37 +277,32 @@ TEST_F(FileTest, DeleteAndRename) {
   EXPECT_EQ(io_result(), kAccessDenied);
 }
 
-TEST_F(FileTest, EmptyNameIsStandardOutput) {
-  ::testing::internal::CaptureStdout();
-  TextFile out;
-  out.open_write("");
-  out.write_line("to stdout");
-  out.close();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "to stdout\r\n");
-}
-
 TEST_F(FileTest, FullDiskIsReportedAtTheFlushThatMeetsIt) {
   TestedIo tested;
+  const int fd = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
   TextFile full;
-  full.open_write("/dev/full");
+  full.write_to(fd, "/dev/full");
   ASSERT_EQ(io_result(), 0);
-  full.write_line("small");  // buffered: nothing has met the disk yet
+  full.write("small\r\n");  // buffered: nothing has met the disk yet
   EXPECT_EQ(io_result(), 0);
   full.close();
   EXPECT_EQ(io_result(), kWriteError);
-  full.open_write("/dev/full");
-  for (int i = 0; i < 2000 && !io_error_pending(); ++i) full.write_line(std::string(79, 'x'));
+  full.write_to(fd, "/dev/full");
+  for (int i = 0; i < 2000 && !io_error_pending(); ++i) full.write(std::string(79, 'x') + "\r\n");
   EXPECT_EQ(io_result(), kWriteError);  // met by a write once the buffer filled
   full.close();
   EXPECT_EQ(io_result(), 0);
+  ::close(fd);
 }
 
 int write_past_the_size_limit() {
   struct rlimit limit = {4096, 4096};
   setrlimit(RLIMIT_FSIZE, &limit);
+  const int fd = ::open("BIG.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   TextFile f;
-  f.open_write("BIG.TXT");
-  for (int i = 0; i < 1000; ++i) f.write_line(std::string(70, 'x'));
+  f.write_to(fd, "BIG.TXT");
+  for (int i = 0; i < 1000; ++i) f.write(std::string(70, 'x') + "\r\n");
   f.close();
   return 0;
 }

@@ -10,9 +10,20 @@
 #include <map>
 
 #include "dos_error.h"
-#include "file_ops.h"
+#include "posix_file.h"
 
 namespace dos {
+
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
+
 namespace {
 
 // The drive state, built on first use. Every change of directory the programs make
@@ -189,10 +200,8 @@ std::optional<std::string> drive_root(char letter) {
   std::string root(value);
   if (root[0] != '/') {
     root = join(drive_state().start_dir, root);
-    if (char* real = ::realpath(root.c_str(), nullptr)) {
-      root = real;
-      std::free(real);
-    }
+    std::string real;
+    if (real_path(root, &real) == 0) root = real;
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
@@ -243,11 +252,6 @@ int change_dir_error() {
   int err = drives.sticky_error;
   drives.sticky_error = kOk;
   return err;
-}
-
-char current_drive() {
-  const DriveState& drives = drive_state();
-  return drives.drive ? *drives.drive : 'C';
 }
 
 std::string current_host_dir() {

@@ -8,8 +8,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dos {
+
+// Letters a-z to A-Z; every other byte unchanged.
+char ascii_upper(char c);
+std::string ascii_upper(std::string_view text);
 
 struct PathParts {
   std::string dir;   // up to and including the last "\", "/" or ":"
@@ -45,9 +50,7 @@ std::optional<std::string> drive_root(char letter);
 int change_dir(const std::string& path);
 int change_dir_error();
 
-// The current drive letter ('C' when no drive has been selected: paths without a
-// drive are host paths then), and the process's current host directory.
-char current_drive();
+// The process's current host directory.
 std::string current_host_dir();
 
 // The drive state (current drive, per-drive directories, the sticky change_dir error

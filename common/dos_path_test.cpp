@@ -98,7 +98,6 @@ TEST_F(DrivePathTest, ExactSpellingWinsOverAnotherCase) {
 TEST_F(DrivePathTest, DriveRelativePathsUseThatDrivesDirectory) {
   EXPECT_EQ(to_host_path("E:files").path, in("bbs/Files"));  // root before any change
   ASSERT_EQ(change_dir("E:\\FILES"), 0);
-  EXPECT_EQ(current_drive(), 'E');
   EXPECT_EQ(current_host_dir(), in("bbs/Files"));
   EXPECT_EQ(to_host_path("E:UTIL\\FILES.BBS").path, in("bbs/Files/util/FILES.BBS"));
   ASSERT_EQ(change_dir("F:"), 0);

@@ -33,50 +33,7 @@ FileResult open_failure(int err, const std::string& host_path) {
   return r;
 }
 
-bool is_special(mode_t mode) {
-  return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISDIR(mode);
-}
-
 }  // namespace
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool write_all(int fd, std::string_view text) {
-  return write_all(fd, text.data(), text.size());
-}
-
-bool pwrite_all(int fd, const char* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
-}
 
 bool is_read_only(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
@@ -93,66 +50,13 @@ bool is_read_only_path(const std::string& host_path, const struct stat& st) {
   return is_read_only(st) || ::access(host_path.c_str(), W_OK) != 0;
 }
 
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_upper(c);
-  return out;
-}
-
-void ignore_file_size_signal() {
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-mode_t creation_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-std::string dir_of(const std::string& host_path) {
-  std::size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
-std::string base_of(const std::string& host_path) {
-  std::size_t slash = host_path.find_last_of('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
-void flush_dir(const std::string& host_dir) {
-  int fd = open_retrying(host_dir.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 FileResult open_input(const std::string& host_path) {
-  // O_NONBLOCK keeps a FIFO without a writer from holding the open; the type is
-  // checked on what was opened, so nothing can be swapped in between.
-  int fd = open_retrying(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd < 0) {
-    // A socket cannot be opened at all (ENXIO): it is refused like a FIFO.
-    if (errno == ENXIO) return FileResult{-1, kAccessDenied, ENXIO};
-    return open_failure(errno, host_path);
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || is_special(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-    ::close(fd);
-    return FileResult{-1, kAccessDenied, err};
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return FileResult{fd, 0, 0};
-}
-
-int create_exclusive_fd(const char* host_path, mode_t mode) {
-  return open_retrying(host_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+  int fd = -1;
+  const int err = open_input_fd(host_path, &fd);
+  if (err == 0) return FileResult{fd, 0, 0};
+  // A FIFO, a socket (ENXIO) and a directory are no input: refused like a locked file.
+  if (err == ENXIO || err == EISDIR) return FileResult{-1, kAccessDenied, err};
+  return open_failure(err, host_path);
 }
 
 FileResult create_exclusive(const std::string& host_path, mode_t mode) {
@@ -193,12 +97,56 @@ void Replacement::abandon() {
   temp_.clear();
 }
 
+// Opens what a name leads to for writing it through: never created, never waited on
+// (a FIFO without a reader is ENXIO). Only a character device, a pipe or socket that
+// is open already, or an ordinary file reached through a descriptor link is taken.
+ReplaceResult Replacement::open_through(const std::string& path, bool descriptor) {
+  const int fd = open_retrying(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) return replace_failure(errno, kAccessDenied);
+  struct stat st;
+  bool taken = false;
+  if (::fstat(fd, &st) == 0) {
+    taken = S_ISCHR(st.st_mode) ||
+            (descriptor && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)));
+  }
+  // The shell's `>`: an ordinary file behind a descriptor gets the new text only.
+  if (taken && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return replace_failure(err, kAccessDenied);
+  }
+  if (!taken) {
+    ::close(fd);
+    return ReplaceResult{kAccessDenied, "not an ordinary file"};
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+  through_ = true;
+  return ReplaceResult{};
+}
+
 ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOptions& options) {
   abandon();
   target_ = host_target;
-  device_ = false;
+  through_ = false;
   struct stat old {};
   const OutputKind kind = output_kind(host_target, &old);
+  if (options.policy == ReplacePolicy::kUserNamed && kind != OutputKind::kFile) {
+    // Where the user's name leads, link by link as the kernel follows it: an open
+    // descriptor is opened through its own link in /proc, so no link of another user's
+    // can be swapped in between; a device is taken only if what opens is one.
+    std::string descriptor;
+    const int err = find_descriptor_link(host_target, &descriptor);
+    if (err == EBADF) return replace_failure(err, kAccessDenied);
+    if (err == 0 && !descriptor.empty()) return open_through(descriptor, true);
+    std::string target;
+    struct stat led {};
+    if (follow_link_as_kernel(host_target, &target) == 0 && ::stat(target.c_str(), &led) == 0 &&
+        S_ISCHR(led.st_mode)) {
+      return open_through(target, false);
+    }
+  }
   switch (kind) {
     case OutputKind::kNoPath: {
       int err = errno;
@@ -209,10 +157,12 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
       return ReplaceResult{kAccessDenied,
                            S_ISDIR(old.st_mode) ? std::strerror(EISDIR) : "not an ordinary file"};
     case OutputKind::kDevice: {
-      if (!options.write_devices || !S_ISCHR(old.st_mode)) {
+      const bool user_named = options.policy == ReplacePolicy::kUserNamed;
+      if (!(options.write_devices || user_named) || !S_ISCHR(old.st_mode)) {
         return ReplaceResult{kAccessDenied, "not an ordinary file"};
       }
-      int fd = open_retrying(host_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY, 0);
+      // O_NOFOLLOW: a link swapped in since the look is not followed.
+      const int fd = open_retrying(host_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY, 0);
       if (fd < 0) return replace_failure(errno, kAccessDenied);
       struct stat now;
       if (::fstat(fd, &now) != 0 || !S_ISCHR(now.st_mode)) {
@@ -220,7 +170,7 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
         return ReplaceResult{kAccessDenied, "not an ordinary file"};
       }
       fd_ = fd;
-      device_ = true;
+      through_ = true;
       return ReplaceResult{};
     }
     case OutputKind::kFile:
@@ -233,19 +183,12 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
       break;
   }
 
-  // The temporary's name must fit where the target's does: a long name is shortened.
-  const std::string dir = dir_of(host_target);
-  std::string templ = dir + "/." + base_of(host_target).substr(0, 200) + ".XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
+  int fd = -1;
+  if (const int err = temp_beside(host_target, &fd, &temp_); err != 0) {
     if (err == ENOENT) return ReplaceResult{kPathNotFound, std::strerror(err)};
     return replace_failure(err, kAccessDenied);
   }
   fd_ = fd;
-  temp_ = name.data();
 
   mode_t mode = creation_mode();
   if (kind == OutputKind::kFile && options.keep_mode) {
@@ -255,6 +198,8 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
     if (old.st_nlink == 1) {
       [[maybe_unused]] int rc = ::fchown(fd, old.st_uid, old.st_gid);
     }
+  } else if (kind != OutputKind::kFile && options.private_new_file) {
+    mode &= 0600;
   }
   if (::fchmod(fd, mode) != 0) {
     int err = errno;
@@ -268,16 +213,16 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
       return replace_failure(err, kAccessDenied);
     }
     temp_.clear();
-    flush_dir(dir);
+    flush_dir(dir_of(target_));
   }
   return ReplaceResult{};
 }
 
 ReplaceResult Replacement::commit() {
   if (fd_ < 0) return ReplaceResult{kFileNotOpen, "not open"};
-  int err = 0;
-  // A device has nothing to flush; a file system that cannot flush is no failure.
-  if (!device_ && ::fsync(fd_) != 0 && errno != EINVAL) err = errno;
+  // A device or a pipe has nothing to flush; a file system that cannot flush is no
+  // failure.
+  int err = through_ ? 0 : flush_file(fd_);
   if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
   fd_ = -1;
   if (err != 0) {
@@ -294,19 +239,6 @@ ReplaceResult Replacement::commit() {
     flush_dir(dir_of(target_));
   }
   return ReplaceResult{};
-}
-
-ReplaceResult replace_anew(const std::string& host_target, const std::function<bool(int fd)>& fill,
-                           const ReplaceOptions& options) {
-  Replacement out;
-  ReplaceResult begun = out.begin(host_target, options);
-  if (!begun.ok()) return begun;
-  if (!fill(out.fd())) {
-    int err = errno;
-    out.abandon();
-    return replace_failure(err, kWriteError);
-  }
-  return out.commit();
 }
 
 }  // namespace dos

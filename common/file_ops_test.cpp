@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -32,6 +33,36 @@ class FileOpsTest : public ::testing::Test {
 
 bool write_new(int fd) {
   return write_all(fd, "new");
+}
+
+// One whole output through a Replacement: begin, fill, commit.
+ReplaceResult replace_anew(const std::string& path, const std::function<bool(int)>& fill,
+                           const ReplaceOptions& options = {}) {
+  Replacement out;
+  ReplaceResult begun = out.begin(path, options);
+  if (!begun.ok()) return begun;
+  if (!fill(out.fd())) {
+    const int err = errno;
+    out.abandon();
+    return replace_failure(err, kWriteError);
+  }
+  return out.commit();
+}
+
+ReplaceOptions user_named() {
+  ReplaceOptions options;
+  options.policy = ReplacePolicy::kUserNamed;
+  return options;
+}
+
+// A null device of the test's own (never the system's: a fault here would replace
+// it); false where none can be made or opened.
+bool make_own_null(const char* name) {
+  if (::mknod(name, S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+  const int probe = ::open(name, O_WRONLY | O_CLOEXEC);
+  if (probe < 0) return false;
+  ::close(probe);
+  return true;
 }
 
 // What stands at each output name before the run, and what must hold afterwards.
@@ -141,11 +172,7 @@ TEST_F(FileOpsTest, ReplaceAnewPublishedFirstLeavesWhatWasWritten) {
 }
 
 TEST_F(FileOpsTest, ADeviceIsWrittenOnlyWhenAskedAndNeverReplaced) {
-  // A null device of the test's own (never the system's: a fault here would replace it).
-  if (::mknod("NUL", S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "no mknod here";
-  const int probe = ::open("NUL", O_WRONLY | O_CLOEXEC);
-  if (probe < 0) GTEST_SKIP() << "a nodev mount";
-  ::close(probe);
+  if (!make_own_null("NUL")) GTEST_SKIP() << "no device of our own here";
   EXPECT_EQ(replace_anew("NUL", write_new).error, kAccessDenied);
   ReplaceOptions options;
   options.write_devices = true;
@@ -154,6 +181,122 @@ TEST_F(FileOpsTest, ADeviceIsWrittenOnlyWhenAskedAndNeverReplaced) {
   ASSERT_EQ(::lstat("NUL", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(entries("."), std::set<std::string>{"NUL"});
+}
+
+// What a name the user gave leads to decides: a device or an open descriptor is
+// written through and stays as it was; an ordinary file or a link to one is replaced.
+TEST_F(FileOpsTest, AUserNamedDeviceOrDescriptorIsWrittenThrough) {
+  if (!make_own_null("NUL")) GTEST_SKIP() << "no device of our own here";
+  ASSERT_EQ(::symlink("NUL", "to-null"), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const int file_fd = ::open("behind-fd", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file_fd, 0);
+  ASSERT_TRUE(write_all(file_fd, "old and longer"));
+  const std::string pipe_link = "/proc/self/fd/" + std::to_string(pipe_fds[1]);
+  const std::string file_link = "/dev/fd/" + std::to_string(file_fd);
+  ASSERT_EQ(::symlink(pipe_link.c_str(), "to-pipe"), 0);
+  testing::write_file("victim", "victim's bytes");
+  ASSERT_EQ(::symlink("victim", "to-file"), 0);
+  struct Case {
+    std::string name;
+    bool through;  // written through; else replaced by a new file
+  } cases[] = {
+      {"NUL", true},     {"to-null", true}, {pipe_link, true},
+      {"to-pipe", true}, {file_link, true}, {"to-file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat before {};
+    ASSERT_EQ(::lstat(c.name.c_str(), &before), 0);
+    Replacement out;
+    ReplaceResult r = out.begin(c.name, user_named());
+    ASSERT_EQ(r.error, 0) << r.reason;
+    EXPECT_EQ(out.writes_through(), c.through);
+    ASSERT_TRUE(write_all(out.fd(), "new"));
+    r = out.commit();
+    EXPECT_EQ(r.error, 0) << r.reason;
+    struct stat after {};
+    ASSERT_EQ(::lstat(c.name.c_str(), &after), 0);
+    if (c.through) {
+      EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "what stood there stays";
+    } else {
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      EXPECT_EQ(testing::read_file(c.name), "new");
+    }
+  }
+  char got[16] = {};
+  EXPECT_EQ(::read(pipe_fds[0], got, sizeof got), 6);  // twice "new"
+  EXPECT_EQ(std::string(got, 6), "newnew");
+  // An ordinary file behind a descriptor gets the new text only, as `>` gives it.
+  EXPECT_EQ(testing::read_file("behind-fd"), "new");
+  EXPECT_EQ(testing::read_file("victim"), "victim's bytes");
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  ::close(file_fd);
+}
+
+TEST_F(FileOpsTest, AProgramsOwnNameReplacesALinkToADeviceOrDescriptor) {
+  if (!make_own_null("NUL")) GTEST_SKIP() << "no device of our own here";
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string pipe_link = "/proc/self/fd/" + std::to_string(pipe_fds[1]);
+  ASSERT_EQ(::symlink("NUL", "FILE_ID.DIZ"), 0);
+  ASSERT_EQ(::symlink(pipe_link.c_str(), "FILES.TOP"), 0);
+  for (const char* name : {"FILE_ID.DIZ", "FILES.TOP"}) {
+    ReplaceOptions options;
+    options.write_devices = true;  // a device at the name itself only
+    ReplaceResult r = replace_anew(name, write_new, options);
+    EXPECT_EQ(r.error, 0) << name << ": " << r.reason;
+    struct stat st;
+    ASSERT_EQ(::lstat(name, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(testing::read_file(name), "new") << name;
+  }
+  struct stat null_st;
+  ASSERT_EQ(::lstat("NUL", &null_st), 0);
+  EXPECT_TRUE(S_ISCHR(null_st.st_mode));
+  ::close(pipe_fds[1]);
+  char got[4];
+  EXPECT_EQ(::read(pipe_fds[0], got, sizeof got), 0) << "nothing went into the pipe";
+  ::close(pipe_fds[0]);
+}
+
+// A name that leads to a descriptor that is not open is no place for a new file: the
+// link stays, and nothing is made beside it.
+TEST_F(FileOpsTest, AUserNamedDescriptorThatIsNotOpenFailsAndReplacesNothing) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);  // a number that is free now
+  const std::string closed = "/proc/self/fd/" + std::to_string(fds[1]);
+  ASSERT_EQ(::symlink(closed.c_str(), "to-closed"), 0);
+  for (const std::string& name : {closed, std::string("to-closed")}) {
+    Replacement out;
+    ReplaceResult r = out.begin(name, user_named());
+    EXPECT_EQ(r.error, kFileNotOpen) << name << ": " << r.reason;
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat("to-closed", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entries("."), std::set<std::string>{"to-closed"});
+}
+
+TEST_F(FileOpsTest, AUserNamedFifoIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  ASSERT_EQ(::symlink("fifo", "to-fifo"), 0);
+  for (const char* name : {"fifo", "to-fifo"}) {
+    const auto start = std::chrono::steady_clock::now();
+    Replacement out;
+    ReplaceResult r = out.begin(name, user_named());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (std::string(name) == "fifo") {
+      EXPECT_EQ(r.error, kAccessDenied) << name;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat("fifo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(FileOpsTest, CreateExclusiveTakesOnlyAFreeName) {

@@ -1,5 +1,6 @@
 #include "posix_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,66 @@ TEST_F(FollowLinkTest, KeepsTheProtectedSymlinkRule) {
   ASSERT_EQ(::lchown("shared/planted", 12345, 12345), 0);
   set_protected_symlinks_for_tests(0);
   EXPECT_EQ(follow_link_as_kernel("shared/planted", &target), 0);
+}
+
+// A name that leads to an open descriptor is found as the descriptor's link in /proc,
+// through the links the kernel would follow; any other name leads to none.
+TEST_F(FollowLinkTest, FindsTheDescriptorLinkANameLeadsTo) {
+  testing::write_file("plain", "x");
+  ASSERT_EQ(::symlink("/dev/stdout", "to-stdout"), 0);
+  ASSERT_EQ(::symlink("plain", "to-plain"), 0);
+  ASSERT_EQ(::symlink("/proc/self/exe", "to-exe"), 0);
+  const struct {
+    const char* name;
+    bool descriptor;
+  } cases[] = {
+      {"/dev/stdout", true}, {"/dev/fd/1", true}, {"/proc/self/fd/1", true},
+      {"to-stdout", true},   {"plain", false},    {"to-plain", false},
+      {"missing", false},    {"to-exe", false},   {"/dev/null", false},
+  };
+  for (const auto& c : cases) {
+    std::string link;
+    EXPECT_EQ(find_descriptor_link(c.name, &link), 0) << c.name;
+    EXPECT_EQ(!link.empty(), c.descriptor) << c.name << " -> " << link;
+    if (c.descriptor) {
+      EXPECT_NE(link.find("/fd/1"), std::string::npos) << link;
+    }
+  }
+}
+
+TEST_F(FollowLinkTest, AnUnnamedFileGetsAFreeNameOnly) {
+  int fd = -1;
+  const int err = unnamed_file_in(".", &fd);
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) GTEST_SKIP() << "no O_TMPFILE here";
+  ASSERT_EQ(err, 0);
+  ASSERT_TRUE(write_all(fd, "whole"));
+  testing::write_file("taken", "keep");
+  EXPECT_EQ(name_unnamed_file(fd, "taken"), EEXIST);
+  EXPECT_EQ(testing::read_file("taken"), "keep");
+  EXPECT_EQ(name_unnamed_file(fd, "named"), 0);
+  ::close(fd);
+  EXPECT_EQ(testing::read_file("named"), "whole");
+  struct stat st;
+  ASSERT_EQ(::stat("named", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FollowLinkTest, OpensAnInputWithoutWaitingAndSaysWhyNot) {
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  ASSERT_EQ(::mkdir("adir", 0777), 0);
+  const struct {
+    const char* name;
+    int err;
+  } cases[] = {{"fifo", EACCES}, {"adir", EISDIR}, {"none", ENOENT}};
+  for (const auto& c : cases) {
+    int fd = -1;
+    EXPECT_EQ(open_input_fd(c.name, &fd), c.err) << c.name;
+    EXPECT_EQ(fd, -1) << c.name;
+  }
+  std::string exe;
+  EXPECT_EQ(read_link("/proc/self/exe", &exe), 0);
+  EXPECT_EQ(exe.front(), '/');
+  EXPECT_EQ(read_link("adir", &exe), EINVAL);
 }
 
 }  // namespace

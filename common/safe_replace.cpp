@@ -1,13 +1,14 @@
 #include "safe_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -16,82 +17,24 @@
 namespace dos {
 namespace {
 
+constexpr const char kCopyMark[] = ".old-";
+constexpr std::size_t kCopyRandom = 6;
+
 ReplaceResult failure(int err, int fallback) {
   return replace_failure(err, fallback);
 }
 
-// Follows symbolic links to the file they name, so that the link stays a link and
-// its target gets the new contents. A dangling link leads to where it points.
-std::string follow_links(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
-    if (n < 0) return path;
-    std::string link(buf.data(), static_cast<std::size_t>(n));
-    path = (link.empty() || link[0] == '/') ? link : dir_of(path) + "/" + link;
-  }
-  return path;
-}
-
-// A file system that cannot flush a file or a directory is no failure of ours.
-bool flushed(int fd) {
-  if (::fsync(fd) == 0) return true;
-  return errno == EINVAL || errno == EROFS;
-}
-
-bool fsync_path(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
-  // Some file systems cannot flush a directory; that is no failure of ours.
-  if (rc != 0 && (err == EINVAL || err == EROFS || err == EBADF)) return true;
-  errno = err;
-  return rc == 0;
-}
-
-void fsync_dir(const std::string& dir) {
-  fsync_path(dir, O_RDONLY | O_DIRECTORY);
-}
-
-// Flushes `temp` and gives it the mode (and, where allowed, the owner) of the file
-// it replaces.
-bool prepare_temp(const std::string& temp, const struct stat* old) {
-  int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  if (ok && old != nullptr) {
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-      // Only root may give a file away; a user's own file keeps its owner anyway.
-    }
-    ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-  }
-  int err = errno;
-  ::close(fd);
-  errno = err;
-  return ok;
-}
-
-// A new, empty file of our own beside `target` (exclusive, mode 0600); -1 with errno
-// set when the directory takes none.
-int temp_beside(const std::string& target, std::string* path_out) {
-  // The temporary's name must fit where the target's does: a long name is shortened.
-  std::string templ = dir_of(target) + "/." + base_of(target).substr(0, 200) + ".XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) *path_out = name.data();
-  return fd;
+// The part of a file's name that its copies and temporaries start with: the name,
+// shortened so that what is added still fits where the name does.
+std::string name_stem(const std::string& target) {
+  return base_of(target).substr(0, 200);
 }
 
 // Copies the first `limit` bytes of `from` (all of it for -1) to the start of `to`;
 // the count copied goes to `copied`. False with errno set on a failure, also when
 // `from` ends before `limit`.
 bool copy_bytes(int from, int to, off_t limit, off_t* copied = nullptr) {
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(256 * 1024);
   off_t done = 0;
   while (limit < 0 || done < limit) {
     std::size_t want = buffer.size();
@@ -113,6 +56,12 @@ bool copy_bytes(int from, int to, off_t limit, off_t* copied = nullptr) {
   }
   if (copied != nullptr) *copied = done;
   return true;
+}
+
+bool flushed(int fd) {
+  const int err = flush_file(fd);
+  errno = err;
+  return err == 0;
 }
 
 // Makes room for `size` bytes in the open file `fd` of `old_size` bytes before any of
@@ -140,14 +89,93 @@ int reserve(int fd, off_t old_size, off_t size) {
   return err;
 }
 
+// The old bytes of the file being rewritten, kept until the new ones are flushed.
+struct OldCopy {
+  int fd = -1;
+  std::string path;  // its visible name; empty for a copy in memory
+
+  // Gives the flushed unnamed copy a free visible name beside `target`.
+  int name(const std::string& target) {
+    const std::string base = dir_of(target) + "/" + name_stem(target) + kCopyMark;
+    for (int tries = 0; tries < 100; ++tries) {
+      const std::string candidate = base + random_name_part();
+      const int err = name_unnamed_file(fd, candidate);
+      if (err == 0) {
+        path = candidate;
+        return 0;
+      }
+      if (err != EEXIST) return err;
+    }
+    return EEXIST;
+  }
+
+  // Moves a flushed hidden copy to a free visible name (no O_TMPFILE here).
+  int move_to_visible(const std::string& hidden, const std::string& target) {
+    const std::string base = dir_of(target) + "/" + name_stem(target) + kCopyMark;
+    for (int tries = 0; tries < 100; ++tries) {
+      const std::string candidate = base + random_name_part();
+      if (::link(hidden.c_str(), candidate.c_str()) == 0) {
+        ::unlink(hidden.c_str());
+        path = candidate;
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  void drop() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!path.empty()) ::unlink(path.c_str());
+    path.clear();
+  }
+};
+
+// Makes the whole copy of the open file `from` beside `target`: 0, or the errno.
+// Where the directory takes no new file the copy is made in memory.
+int make_copy(const std::string& target, int from, off_t* old_size, OldCopy* copy) {
+  const std::string dir = dir_of(target);
+  int fd = -1;
+  std::string hidden;
+  int err = unnamed_file_in(dir, &fd);
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
+    // No unnamed files here: the copy is made under a hidden name and shown only once
+    // it is whole.
+    err = temp_beside(target, &fd, &hidden);
+  }
+  if (err == EACCES || err == EPERM || err == EROFS) {
+    // Without the memory copy the save goes on; only a failed write cannot be undone.
+    copy->fd = ::memfd_create("old text", MFD_CLOEXEC);
+    if (copy->fd >= 0 && !copy_bytes(from, copy->fd, -1, old_size)) {
+      ::close(copy->fd);
+      copy->fd = -1;
+    }
+    return 0;
+  }
+  if (err != 0) return err;
+  copy->fd = fd;
+  if (!copy_bytes(from, fd, -1, old_size) || !flushed(fd)) {
+    err = errno;
+    if (!hidden.empty()) ::unlink(hidden.c_str());
+    copy->drop();
+    return err;
+  }
+  err = hidden.empty() ? copy->name(target) : copy->move_to_visible(hidden, target);
+  if (err != 0) {
+    if (!hidden.empty()) ::unlink(hidden.c_str());
+    copy->drop();
+    return err;
+  }
+  return flush_dir(dir);
+}
+
 // Rewrites the ordinary file `target` with the first `size` bytes of `source` in
 // place, so that it keeps its inode: other hard links see the new text, owner, group
-// and mode stay. The old text is first copied to a temporary beside the file (flushed),
-// which goes only once the new text is on the disk, so a kill in between leaves the
-// old text on the disk; where the directory takes no new file it is held in memory, to
-// be put back after a failed write. Then the room is reserved, the new text written
-// from the start, the file cut to its length and flushed. A failure before the first
-// byte is written (the copy, the reservation) leaves the file byte for byte as it was.
+// and mode stay. The whole old text is on the disk under a visible name (or, where the
+// directory takes no new file, in memory) before the first byte is overwritten, and it
+// goes only once the new text is flushed. A failure before the first byte is written
+// (the copy, the reservation) leaves the file byte for byte as it was.
 ReplaceResult rewrite_in_place(const std::string& target, int source, off_t size) {
   // O_NONBLOCK: a FIFO put in the file's place is never waited on.
   int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -157,59 +185,41 @@ ReplaceResult rewrite_in_place(const std::string& target, int source, off_t size
     ::close(fd);
     return ReplaceResult{kAccessDenied, "not an ordinary file"};
   }
-  std::string copy_path;
-  int keep = temp_beside(target, &copy_path);
-  if (keep < 0) {
-    const int err = errno;
-    if (err != EACCES && err != EPERM && err != EROFS) {
-      ::close(fd);
-      return failure(err, kWriteError);
-    }
-    // Without the memory copy the save goes on; only a failed write cannot be undone.
-    keep = ::memfd_create("old text", MFD_CLOEXEC);
-  }
-  const auto drop_copy = [&] {
-    if (keep >= 0) ::close(keep);
-    if (!copy_path.empty()) ::unlink(copy_path.c_str());
-    keep = -1;
-  };
+  OldCopy copy;
   off_t old_size = st.st_size;
-  if (keep >= 0) {
-    if (!copy_bytes(fd, keep, -1, &old_size) || (!copy_path.empty() && !flushed(keep))) {
-      const int err = errno;
-      drop_copy();
-      ::close(fd);
-      return failure(err, kWriteError);
-    }
-    if (!copy_path.empty()) flush_dir(dir_of(target));
-  }
-  if (const int err = reserve(fd, old_size, size); err != 0) {
-    drop_copy();
+  if (const int err = make_copy(target, fd, &old_size, &copy); err != 0) {
     ::close(fd);
     return failure(err, kWriteError);
   }
-  bool ok = copy_bytes(source, fd, size) && ::ftruncate(fd, size) == 0 && flushed(fd);
+  if (const int err = reserve(fd, old_size, size); err != 0) {
+    copy.drop();
+    ::close(fd);
+    flush_dir(dir_of(target));
+    return failure(err, kWriteError);
+  }
+  const bool ok = copy_bytes(source, fd, size) && ::ftruncate(fd, size) == 0 && flushed(fd);
   if (!ok) {
     const int err = errno;
-    const bool restored = keep >= 0 && copy_bytes(keep, fd, old_size) &&
+    const bool restored = copy.fd >= 0 && copy_bytes(copy.fd, fd, old_size) &&
                           ::ftruncate(fd, old_size) == 0 && flushed(fd);
     ::close(fd);
     ReplaceResult result = failure(err, kWriteError);
     if (restored) {
-      drop_copy();
-    } else if (!copy_path.empty()) {
+      copy.drop();
+    } else if (!copy.path.empty()) {
       // The copy is the only whole old text now: it stays, and the message names it.
-      ::close(keep);
-      result.reason += ", old text in " + base_of(copy_path);
-    } else if (keep >= 0) {
-      ::close(keep);
+      ::close(copy.fd);
+      result.reason += ", old text in " + base_of(copy.path);
+    } else if (copy.fd >= 0) {
+      ::close(copy.fd);
     }
     return result;
   }
   // Flushed already: what close might still report cannot take the new text back.
   ::close(fd);
-  drop_copy();
-  if (!copy_path.empty()) flush_dir(dir_of(target));
+  const bool named = !copy.path.empty();
+  copy.drop();
+  if (named) flush_dir(dir_of(target));
   return ReplaceResult{};
 }
 
@@ -243,7 +253,7 @@ ReplaceResult in_place_from_fill(const std::string& target,
 
 // A character device (NUL) is written to as DOS writes to it; it is never replaced.
 ReplaceResult write_device(const std::string& target, const std::function<bool(int fd)>& fill) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return failure(errno, kAccessDenied);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
@@ -258,15 +268,48 @@ ReplaceResult write_device(const std::string& target, const std::function<bool(i
   return ReplaceResult{};
 }
 
+// The new file, made beside `target`: unnamed where the file system can (a kill
+// leaves nothing), else under a hidden name (`*path`).
+int new_file_beside(const std::string& target, int* fd, std::string* path) {
+  path->clear();
+  const int err = unnamed_file_in(dir_of(target), fd);
+  if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return err;
+  return temp_beside(target, fd, path);
+}
+
+// Puts the flushed new file `fd` at `target` in one step: a hidden name is given to an
+// unnamed file just before the rename. 0 or the errno.
+int rename_into_place(int fd, std::string* path, const std::string& target) {
+  if (path->empty()) {
+    const std::string base = dir_of(target) + "/." + name_stem(target) + ".";
+    int err = EEXIST;
+    for (int tries = 0; tries < 100 && err == EEXIST; ++tries) {
+      const std::string candidate = base + random_name_part();
+      err = name_unnamed_file(fd, candidate);
+      if (err == 0) *path = candidate;
+    }
+    if (err != 0) return err;
+  }
+  return ::rename(path->c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 ReplaceResult replace_file(const std::string& host_target, const std::function<bool(int fd)>& fill,
-                           bool allow_in_place) {
-  const std::string target = follow_links(host_target);
+                           bool allow_in_place, bool follow_link) {
+  std::string target = host_target;
+  if (follow_link) {
+    if (const int err = follow_link_as_kernel(host_target, &target); err != 0) {
+      return failure(err, kAccessDenied);
+    }
+  }
   const std::string dir = dir_of(target);
   struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  bool exists = ::lstat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return failure(errno, kPathNotFound);
+  // A link not followed is replaced as a name without a file: its target is never
+  // looked at, and the new file gets the mode of a new one.
+  if (exists && S_ISLNK(old.st_mode)) exists = false;
   if (exists) {
     if (S_ISDIR(old.st_mode)) return ReplaceResult{kAccessDenied, std::strerror(EISDIR)};
     if (S_ISCHR(old.st_mode) && allow_in_place) return write_device(target, fill);
@@ -278,9 +321,8 @@ ReplaceResult replace_file(const std::string& host_target, const std::function<b
   }
 
   std::string temp;
-  int fd = temp_beside(target, &temp);
-  if (fd < 0) {
-    int err = errno;
+  int fd = -1;
+  if (const int err = new_file_beside(target, &fd, &temp); err != 0) {
     // The directory takes no new file, but the file itself may be rewritten.
     if (allow_in_place && exists && (err == EACCES || err == EPERM || err == EROFS)) {
       return in_place_from_fill(target, fill);
@@ -290,7 +332,7 @@ ReplaceResult replace_file(const std::string& host_target, const std::function<b
   }
   const auto abandon = [&](ReplaceResult result) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
     return result;
   };
   if (!run_fill(fill, fd, temp)) {
@@ -319,36 +361,38 @@ ReplaceResult replace_file(const std::string& host_target, const std::function<b
       return in_place_from_temp();
     }
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int err = errno;
+  if (const int err = rename_into_place(fd, &temp, target); err != 0) {
     // A sticky directory (/tmp) lets no one replace another user's file, though the
     // file itself may be writable for us.
     if (allow_in_place && exists && (err == EACCES || err == EPERM)) return in_place_from_temp();
     return abandon(failure(err, kAccessDenied));
   }
   ::close(fd);
-  fsync_dir(dir);
+  flush_dir(dir);
   return ReplaceResult{};
 }
 
-ReplaceResult commit_replacement(const std::string& host_temp, const std::string& host_target) {
-  const std::string target = follow_links(host_target);
-  struct stat old;
-  bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return ReplaceResult{kAccessDenied, std::strerror(EISDIR)};
-  if (exists && is_read_only_path(target, old))
-    return ReplaceResult{kAccessDenied, std::strerror(EACCES)};
-  struct stat temp_st;
-  if (::stat(host_temp.c_str(), &temp_st) != 0) {
-    int err = errno;
-    return ReplaceResult{err == ENOENT ? kFileNotFound : dos_code_from_errno(err, kAccessDenied),
-                         std::strerror(err)};
+std::vector<std::string> leftover_copies(const std::string& host_target) {
+  std::vector<std::string> found;
+  // A save through a link rewrites the file the link names: its copies lie beside it.
+  std::string target = host_target;
+  if (std::string followed; follow_link_as_kernel(host_target, &followed) == 0) target = followed;
+  const std::string dir = dir_of(target);
+  const std::string prefix = name_stem(target) + kCopyMark;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return found;
+  while (const struct dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kCopyRandom || name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(path);
   }
-  if (!prepare_temp(host_temp, exists ? &old : nullptr)) return failure(errno, kWriteError);
-  if (::rename(host_temp.c_str(), target.c_str()) != 0) return failure(errno, kAccessDenied);
-  fsync_dir(dir_of(target));
-  if (dir_of(host_temp) != dir_of(target)) fsync_dir(dir_of(host_temp));
-  return ReplaceResult{};
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace dos

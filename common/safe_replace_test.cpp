@@ -9,12 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "dos_error.h"
 #include "dos_file.h"
+#include "posix_file.h"
 #include "test_support.h"
 
 namespace dos {
@@ -40,7 +44,7 @@ bool write_text(int fd, const std::string& line) {
   TestedIo tested;
   TextFile f;
   f.write_to(fd, "TEXT");
-  f.write_line(line);
+  f.write(line + "\r\n");
   f.close();
   return io_result() == 0;
 }
@@ -63,19 +67,22 @@ TEST_F(SafeReplaceTest, ReplacesWholeAndKeepsPermissions) {
         // The target is untouched while the new contents are written.
         return testing::read_file("NOTES.TXT") == "old\r\n" && write_text(temp, "new");
       },
-      false);
+      false, true);
   EXPECT_EQ(r.error, 0) << r.reason;
   EXPECT_EQ(testing::read_file("NOTES.TXT"), "new\r\n");
   EXPECT_EQ(mode_of("NOTES.TXT"), 0640u);
-  // in the target's own directory
-  EXPECT_EQ(seen_temp.rfind(dir_.path() + "/.NOTES.TXT.", 0), 0u) << seen_temp;
+  // in the target's own directory: unnamed (a kill leaves nothing), or a hidden name
+  EXPECT_EQ(seen_temp.rfind(dir_.path() + "/", 0), 0u) << seen_temp;
+  EXPECT_TRUE(seen_temp.find("(deleted)") != std::string::npos ||
+              seen_temp.rfind(dir_.path() + "/.NOTES.TXT.", 0) == 0)
+      << seen_temp;
   EXPECT_EQ(entries("."), std::set<std::string>{"NOTES.TXT"});
 }
 
 TEST_F(SafeReplaceTest, NewFileGetsTheUsualMode) {
   mode_t mask = ::umask(022);
   ReplaceResult r = replace_file(
-      dir_.path() + "/NEW.TXT", [](int temp) { return write_text(temp, "n"); }, false);
+      dir_.path() + "/NEW.TXT", [](int temp) { return write_text(temp, "n"); }, false, true);
   ::umask(mask);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(testing::read_file("NEW.TXT"), "n\r\n");
@@ -88,7 +95,7 @@ TEST_F(SafeReplaceTest, WritesThroughASymlinkToItsTarget) {
   ::chmod("real/FILES.BBS", 0600);
   ASSERT_EQ(::symlink("real/FILES.BBS", "FILES.BBS"), 0);
   ReplaceResult r = replace_file(
-      "FILES.BBS", [](int temp) { return write_text(temp, "new"); }, false);
+      "FILES.BBS", [](int temp) { return write_text(temp, "new"); }, false, true);
   EXPECT_EQ(r.error, 0);
   struct stat st;
   ASSERT_EQ(::lstat("FILES.BBS", &st), 0);
@@ -106,16 +113,17 @@ TEST_F(SafeReplaceTest, AFailedFillChangesNothing) {
         write_text(temp, "half");
         return false;
       },
-      false);
+      false, true);
   EXPECT_EQ(r.error, kWriteError);
   EXPECT_EQ(testing::read_file("KEEP.TXT"), "precious");
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
 
   // A fatal error inside the fill leaves no temporary file behind either.
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(replace_file(
-                   "KEEP.TXT", [](int) -> bool { fatal_error(101, "write KEEP.TXT"); }, false),
-               ProgramExit);
+  EXPECT_THROW(
+      replace_file(
+          "KEEP.TXT", [](int) -> bool { fatal_error(101, "write KEEP.TXT"); }, false, true),
+      ProgramExit);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(entries("."), std::set<std::string>{"KEEP.TXT"});
 }
@@ -125,41 +133,21 @@ TEST_F(SafeReplaceTest, ReadOnlyTargetIsRefused) {
   ::chmod("RO.TXT", 0444);
   bool called = false;
   ReplaceResult r = replace_file(
-      "RO.TXT", [&](int) { return called = true; }, true);
+      "RO.TXT", [&](int) { return called = true; }, true, true);
   EXPECT_EQ(r.error, kAccessDenied);
   EXPECT_FALSE(called);
   EXPECT_EQ(testing::read_file("RO.TXT"), "read only");
   EXPECT_EQ(replace_file(
-                "nodir/X.TXT", [](int) { return true; }, false)
+                "nodir/X.TXT", [](int) { return true; }, false, true)
                 .error,
             kPathNotFound);
-}
-
-TEST_F(SafeReplaceTest, CommitReplacementKeepsModeAndRefusesAReadOnlyList) {
-  testing::write_file("FILES.BBS", "old");
-  ::chmod("FILES.BBS", 0604);
-  testing::write_file("FILES.TMP", "new");
-  ReplaceResult r = commit_replacement("FILES.TMP", "FILES.BBS");
-  EXPECT_EQ(r.error, 0) << r.reason;
-  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
-  EXPECT_EQ(mode_of("FILES.BBS"), 0604u);
-  EXPECT_EQ(entries("."), std::set<std::string>{"FILES.BBS"});
-
-  ::chmod("FILES.BBS", 0444);
-  testing::write_file("FILES.TMP", "newer");
-  r = commit_replacement("FILES.TMP", "FILES.BBS");
-  EXPECT_EQ(r.error, kAccessDenied);
-  EXPECT_EQ(testing::read_file("FILES.BBS"), "new");
-  EXPECT_EQ(testing::read_file("FILES.TMP"), "newer");
-
-  EXPECT_EQ(commit_replacement("NONE.TMP", "OTHER.BBS").error, kFileNotFound);
 }
 
 TEST_F(SafeReplaceTest, ALongNameIsReplacedThroughAShorterTemporary) {
   const std::string name(250, 'n');  // the longest names leave no room for ".XXXXXX"
   testing::write_file(name, "old");
   ReplaceResult r = replace_file(
-      name, [](int t) { return write_text(t, "new"); }, false);
+      name, [](int t) { return write_text(t, "new"); }, false, true);
   EXPECT_EQ(r.error, 0) << r.reason;
   EXPECT_EQ(testing::read_file(name), "new\r\n");
   EXPECT_EQ(entries("."), std::set<std::string>{name});
@@ -177,8 +165,8 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
   }
   if (have_device) {
     ASSERT_EQ(::symlink("NUL", "LINK"), 0);
-    EXPECT_EQ(replace_file("LINK", fill, false).error, kAccessDenied);
-    ReplaceResult r = replace_file("LINK", fill, true);
+    EXPECT_EQ(replace_file("LINK", fill, false, true).error, kAccessDenied);
+    ReplaceResult r = replace_file("LINK", fill, true, true);
     EXPECT_EQ(r.error, 0) << r.reason;
     ASSERT_EQ(::lstat("NUL", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device became a file";
@@ -195,7 +183,7 @@ TEST_F(SafeReplaceTest, ADeviceOrAPipeIsWrittenToNeverReplaced) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::alarm(10);
-      ::_exit(replace_file("PIPE", fill, in_place).error == kAccessDenied ? 0 : 1);
+      ::_exit(replace_file("PIPE", fill, in_place, true).error == kAccessDenied ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -249,7 +237,7 @@ TEST_P(InPlace, AHardLinkedFileIsRewrittenWholeOrNotAtAll) {
   {
     testing::FileSizeLimit limit(c.size_limit);
     r = replace_file(
-        a, [&](int fd) { return write_all(fd, new_text); }, true);
+        a, [&](int fd) { return write_all(fd, new_text); }, true, true);
   }
   EXPECT_EQ(r.error, c.error) << r.reason;
   const std::string& expected = c.error == 0 ? new_text : old_text;
@@ -294,41 +282,137 @@ std::string bytes_of(const std::string& path) {
   return out;
 }
 
-// A kill at any moment of an in-place rewrite leaves the old text on the disk: in the
-// file itself, or (once the writing has begun) whole in the copy beside it. The kills
-// come at moments spread over the save; the rounds that meet a partly written file show
-// the copy.
-TEST_F(SafeReplaceTest, AKillDuringAnInPlaceRewriteLeavesTheOldTextOnTheDisk) {
-  std::string old_text(4 * 1024 * 1024, 'o');
+// The save of a hard-linked file in a child, killed `delay_us` after it starts (never
+// for a negative delay); the time it ran.
+std::chrono::microseconds save_in_child(const std::string& new_text, long delay_us) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    replace_file(
+        "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true, false);
+    ::_exit(0);
+  }
+  if (delay_us >= 0) {
+    ::usleep(static_cast<useconds_t>(delay_us));
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// A kill at any moment of an in-place rewrite leaves at the name the whole old or the
+// whole new text, or, while the new text is being written, a whole copy of the old text
+// under a visible name beside it (leftover_copies names it). No hidden file is ever
+// left, and no partial copy. The kills are spread over the whole save.
+TEST_F(SafeReplaceTest, AKillDuringAnInPlaceRewriteLeavesTheOldTextOrAVisibleWholeCopy) {
+  std::string old_text(8 * 1024 * 1024, 'o');
   for (std::size_t i = 0; i < old_text.size(); i += 64) old_text[i] = '\n';
-  const std::string new_text(6 * 1024 * 1024, 'n');
-  int partial = 0;
-  for (int round = 0; round < 40; ++round) {
+  const std::string new_text(12 * 1024 * 1024, 'n');
+  const auto setup = [&] {
     for (const std::string& n : entries(".")) ::unlink(n.c_str());
     testing::write_file("A.TXT", old_text);
-    ASSERT_EQ(::link("A.TXT", "B.TXT"), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      replace_file(
-          "A.TXT", [&](int fd) { return write_all(fd, new_text); }, true);
-      ::_exit(0);
-    }
-    ::usleep(static_cast<useconds_t>(500 * round));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    return ::link("A.TXT", "B.TXT") == 0;
+  };
+  ASSERT_TRUE(setup());
+  const long whole = static_cast<long>(save_in_child(new_text, -1).count());
+  ASSERT_EQ(bytes_of("A.TXT"), new_text);
+  EXPECT_TRUE(leftover_copies("A.TXT").empty());
+  constexpr int kRounds = 60;
+  int partial = 0;
+  int copies = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(setup());
+    save_in_child(new_text, whole * round / kRounds);
     const std::string now = bytes_of("A.TXT");
     EXPECT_EQ(bytes_of("B.TXT"), now);
+    const std::vector<std::string> left = leftover_copies("A.TXT");
+    std::set<std::string> others = entries(".");
+    others.erase("A.TXT");
+    others.erase("B.TXT");
+    EXPECT_EQ(others.size(), left.size()) << "round " << round << ": a file that is no copy";
+    for (const std::string& n : others) {
+      EXPECT_NE(n[0], '.') << "round " << round << ": a hidden file left: " << n;
+    }
+    for (const std::string& copy : left) {
+      EXPECT_EQ(bytes_of(copy), old_text) << "round " << round << ": a partial copy " << copy;
+    }
+    copies += left.empty() ? 0 : 1;
     if (now == old_text || now == new_text) continue;
     ++partial;
-    bool kept = false;
-    for (const std::string& n : entries(".")) {
-      if (n != "A.TXT" && n != "B.TXT" && bytes_of(n) == old_text) kept = true;
-    }
-    EXPECT_TRUE(kept) << "round " << round << ": a partly written file, no copy of the old text";
+    EXPECT_EQ(left.size(), 1u) << "round " << round << ": a partly written file, no copy";
   }
   RecordProperty("partly_written_rounds", partial);
+  RecordProperty("rounds_with_a_copy", copies);
+}
+
+TEST_F(SafeReplaceTest, LeftoverCopiesAreTheVisibleCopiesOfThatFileOnly) {
+  ::mkdir("sub", 0777);
+  for (const char* name :
+       {"sub/F.TXT", "sub/F.TXT.old-abc123", "sub/F.TXT.old-Zz9Zz9", "sub/F.TXT.old-ab",
+        "sub/.F.TXT.old-abc123", "sub/G.TXT.old-abc123", "sub/F.TXT.old-abc1234"}) {
+    testing::write_file(name, "x");
+  }
+  ::mkdir("sub/F.TXT.old-dirdir", 0777);
+  ASSERT_EQ(::symlink("F.TXT", "sub/F.TXT.old-linkkk"), 0);
+  EXPECT_EQ(leftover_copies("sub/F.TXT"),
+            (std::vector<std::string>{"sub/F.TXT.old-Zz9Zz9", "sub/F.TXT.old-abc123"}));
+  EXPECT_TRUE(leftover_copies("sub/G.TXT.old-abc123").empty());
+  EXPECT_TRUE(leftover_copies("none/F.TXT").empty());
+}
+
+// A link at the name: replaced when it is not to be followed; followed where the
+// kernel would follow it for this user; refused (5) where it would not (another
+// user's link in a sticky, world-writable directory), its target untouched and
+// nothing created where a dangling one points.
+TEST_F(SafeReplaceTest, ALinkIsFollowedOnlyAsTheKernelWouldFollowIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another user";
+  set_protected_symlinks_for_tests(1);
+  ::mkdir("shared", 01777);
+  ::chmod("shared", 01777);
+  ::mkdir("private", 0700);
+  testing::write_file("private/SECRET", "root only");
+  ::chmod("private/SECRET", 0600);
+  const std::string secret = dir_.path() + "/private/SECRET";
+  const std::string absent = dir_.path() + "/private/CREATED";
+  struct Case {
+    const char* link;
+    std::string to;
+    uid_t owner;
+    bool follow;
+    int error;
+    const char* secret_after;  // the target's bytes afterwards; nullptr: must not exist
+    bool link_stays;
+  } cases[] = {
+      {"shared/THEIRS", secret, 65533, true, kAccessDenied, "root only", true},
+      {"shared/DANGLING", absent, 65533, true, kAccessDenied, nullptr, true},
+      {"shared/MINE", secret, 0, true, 0, "new\r\n", true},
+      {"shared/NOT_FOLLOWED", secret, 0, false, 0, "root only", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    testing::write_file("private/SECRET", "root only");
+    ASSERT_EQ(::symlink(c.to.c_str(), c.link), 0);
+    ASSERT_EQ(::lchown(c.link, c.owner, c.owner), 0);
+    ReplaceResult r = replace_file(
+        c.link, [](int t) { return write_text(t, "new"); }, true, c.follow);
+    EXPECT_EQ(r.error, c.error) << r.reason;
+    if (c.to == secret) {
+      EXPECT_EQ(testing::read_file("private/SECRET"), c.secret_after);
+    } else {
+      EXPECT_NE(::access(absent.c_str(), F_OK), 0) << "created for the link";
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(c.link, &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.link_stays);
+    if (!c.link_stays) {
+      EXPECT_EQ(testing::read_file(c.link), "new\r\n");
+    }
+    EXPECT_EQ(mode_of("private/SECRET"), 0600u);
+  }
+  set_protected_symlinks_for_tests(-1);
 }
 
 // In a sticky directory another user's writable file cannot be renamed over; it is
@@ -344,11 +428,11 @@ TEST_F(SafeReplaceTest, InPlaceWhenAStickyDirectoryRefusesTheRename) {
   const int code = testing::as_ordinary_user([&] {
     int failed = 0;
     ReplaceResult refused = replace_file(
-        "shared/THEIRS.TXT", [](int t) { return write_text(t, "x"); }, false);
+        "shared/THEIRS.TXT", [](int t) { return write_text(t, "x"); }, false, true);
     if (refused.error != kAccessDenied) failed |= 4;
     if (testing::read_file("shared/THEIRS.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
-        "shared/THEIRS.TXT", [](int t) { return write_text(t, "y"); }, true);
+        "shared/THEIRS.TXT", [](int t) { return write_text(t, "y"); }, true, true);
     if (in_place.error != 0) failed |= 16;
     if (testing::read_file("shared/THEIRS.TXT") != "y\r\n") failed |= 32;
     if (entries("shared") != std::set<std::string>{"THEIRS.TXT"}) failed |= 64;
@@ -372,11 +456,11 @@ TEST_F(SafeReplaceTest, InPlaceWhenTheDirectoryTakesNoNewFile) {
   const int code = testing::as_ordinary_user([&] {
     int failed = 0;
     ReplaceResult refused = replace_file(
-        "locked/LIST.TXT", [](int t) { return write_text(t, "x"); }, false);
+        "locked/LIST.TXT", [](int t) { return write_text(t, "x"); }, false, true);
     if (refused.error != kAccessDenied) failed |= 4;
     if (testing::read_file("locked/LIST.TXT") != "old") failed |= 8;
     ReplaceResult in_place = replace_file(
-        "locked/LIST.TXT", [](int t) { return write_text(t, "y"); }, true);
+        "locked/LIST.TXT", [](int t) { return write_text(t, "y"); }, true, true);
     if (in_place.error != 0) failed |= 16;
     if (testing::read_file("locked/LIST.TXT") != "y\r\n") failed |= 32;
     return failed;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "dos_env.h"
 #include "dos_error.h"
 #include "dos_path.h"
 
@@ -42,7 +43,12 @@ void DescriptionFile::create(const std::string& desc_name, const std::string& in
     [[maybe_unused]] bool shown = dos::write_all(STDERR_FILENO, message);
     dos::end_program(kSameFileExit);
   }
+  // The name the user gave as the second parameter is written through where it leads
+  // to a device or an open descriptor (/dev/stdout, /dev/fd/1); the default name is the
+  // program's own pick, and a link there (an uploaded archive may carry one) is replaced.
+  const bool user_named = !desc_name.empty() && desc_name == dos::param_str(2);
   dos::ReplaceOptions options;
+  options.policy = user_named ? dos::ReplacePolicy::kUserNamed : dos::ReplacePolicy::kReplaceAnew;
   options.publish_first = true;
   options.write_devices = true;
   const dos::ReplaceResult begun = out_.begin(host.path, options);

@@ -8,7 +8,9 @@
 // (the input ends early, the disk fills) leaves the created, empty or partly written
 // file at the name, as a file created and then written in place would. A character
 // device at the name (/dev/null) is written to and never replaced; a directory, FIFO
-// or socket is refused at once.
+// or socket is refused at once. A name the user gave (the second parameter) that
+// leads to a character device or an open descriptor (/dev/stdout, /dev/fd/1, a
+// terminal) is written through as `cat >` writes it: /dev/stdout stays a link.
 #pragma once
 
 #include <string>

@@ -243,6 +243,16 @@ std::string with_suffix(const std::string& host_path, const std::string& suffix)
   return path + suffix;
 }
 
+std::string leftover_notice(const std::vector<std::string>& copies) {
+  std::string more;
+  if (copies.size() > 1) more = " (+" + std::to_string(copies.size() - 1) + " more)";
+  const std::string lead = "An unfinished save kept the old text in ";
+  std::string name = dos::shown_text(dos::base_of(copies.front()));
+  const std::size_t room = 79 - lead.size() - more.size();
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  return lead + name + more;
+}
+
 bool open_for_reading(dos::TextFile& file, const std::string& name) {
   dos::TestedIo tested;
   file.open_read(name);
@@ -270,6 +280,10 @@ void load_file() {
   }
   const std::string host = file.host_path();
   const bool whole = load_lines(file, nullptr);
+  // A save that was killed while it rewrote the file in place kept the old text beside
+  // it; the file itself may hold the old text or the new, or be cut.
+  const std::vector<std::string> copies = dos::leftover_copies(host);
+  if (!copies.empty()) post_notice(leftover_notice(copies));
   // Only an ordinary file's bytes can be kept (a device's are nobody's).
   struct stat st;
   if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -350,21 +364,6 @@ std::string changed_on_disk_message(const std::string& name) {
 
 namespace {
 
-// Replaces the file at `host_path` with what `fill` writes. follow_link: true only where
-// a symbolic link stood at the name when the file was loaded (or last saved); then its
-// target gets the new text. A link put at the name since is not followed: the name
-// itself is replaced and the link's target never touched.
-dos::ReplaceResult replace_document(const std::string& host_path,
-                                    const std::function<bool(int fd)>& fill, bool follow_link) {
-  // follow_link: until the file layer's replace call takes it, a link that must not be
-  // followed is replaced anew here; with it, this is replace_file(host_path, fill, true,
-  // follow_link).
-  if (!follow_link && dos::output_kind(host_path) == dos::OutputKind::kLink) {
-    return dos::replace_anew(host_path, fill);
-  }
-  return dos::replace_file(host_path, fill, true);
-}
-
 void show_save_message(const std::string& message) {
   dos::goto_xy(1, 25);
   dos::write_text(message);
@@ -384,7 +383,7 @@ bool save_attempts(bool follow_link) {
     // The bytes a lossy load did not take are kept before the file is replaced.
     if (state.backup.due && !make_backup(reason)) continue;
     int write_errno = 0;
-    dos::ReplaceResult result = replace_document(
+    dos::ReplaceResult result = dos::replace_file(
         host.path,
         [&write_errno](int fd) {
           dos::TestedIo tested;
@@ -398,7 +397,7 @@ bool save_attempts(bool follow_link) {
           write_errno = errno;
           return false;
         },
-        follow_link);
+        /*allow_in_place=*/true, follow_link);
     if (result.error == 0) {
       state.modified = false;
       if (failure_shown) {

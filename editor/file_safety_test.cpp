@@ -251,6 +251,17 @@ TEST_F(EditorTest, ABackupNameTakenAfterTheLoadIsPassedOver) {
       << con.row_text(25);
 }
 
+// The whole old text that a killed in-place save kept beside the file is named on row
+// 25 at the next start, after the first screen; a name of another shape is no copy.
+TEST_F(EditorTest, ACopyLeftByAKilledSaveIsNamedAtTheStart) {
+  dos::testing::write_file("t.txt.old-Ab3dE9", "old text\r\n");
+  dos::testing::write_file("t.txt.old-short", "x");
+  EXPECT_FALSE(edit_contents("new text\x1a"));
+  EXPECT_EQ(con.row_text(25).rfind("An unfinished save kept the old text in t.txt.old-Ab3dE9", 0),
+            0u)
+      << con.row_text(25);
+}
+
 // A backup that cannot be made stops the save: the file keeps the bytes the document
 // lacks, and row 25 says why.
 TEST_F(EditorTest, NoBackupNoSave) {

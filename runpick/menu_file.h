@@ -35,8 +35,6 @@ class MenuReader {
 
  private:
   dos::TextFile file_;
-  std::string record_;  // the line as the text-file rules end it, split here at LFs
-  std::size_t next_ = std::string::npos;  // where its next piece starts; npos: none
 };
 
 // A title line as the entry table holds it: its first 255 characters.

@@ -4,9 +4,13 @@
 # is refused at once with status 5; an input that ends early, or a file-size limit,
 # leaves the created, empty or partly written description file that the readers'
 # order gives; a read-only description file, and one in a directory that takes no new
-# file, are refused for root and for an ordinary user alike.
+# file, are refused for root and for an ordinary user alike. A description file that
+# the user names and that leads to a device or an open descriptor (/dev/stdout,
+# /dev/fd/1, /dev/null, a terminal) is written through, never replaced; a link at the
+# default FILE_ID.DIZ is replaced whatever it leads to.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export LC_ALL=C
 bin=${BBS_BIN:?}/describe
 work=$(mktemp -d "${TMPDIR:-/tmp}/describe_safety.XXXXXX")
@@ -33,6 +37,76 @@ has_bytes() {
 printf 'Funky Beat\0\0\0\0\0\0\0\0\0\0M.K.' > SONG.MOD
 { printf 'RIFF'; zeros 38 | tr '\0' 'x'; printf 'Logo\0Firma\0rest'; } > LOGO.CDR
 printf 'victim bytes\r\nsecond line\n' > victim.orig
+
+# --- Devices and descriptors (run by private_dev.sh, under a scratch /dev) ---
+# A description file that the user names and that leads to a character device or an
+# open descriptor is written through as `cat >` writes it, never replaced; a link at
+# the default FILE_ID.DIZ is replaced whatever it points at.
+devices_intact() {
+  [ -L /dev/stdout ] && [ -L /dev/fd ] && [ -c /dev/null ] && [ -c /dev/tty ] ||
+    fail "$1: the scratch /dev changed: $(ls -l /dev/stdout /dev/null /dev/tty 2>&1 | tr '\n' ' ')"
+}
+device_rows() {
+  local name via row
+  # NAME the user gives | where standard output goes (file, pipe)
+  while IFS='|' read -r name via; do
+    row="$name with standard output to a $via"
+    rm -f out.txt piped.txt
+    if [ "$via" = file ]; then
+      printf 'old and longer than the description' > out.txt
+      timeout 10 "$bin" SONG.MOD "$name" > out.txt 2> err.txt < empty.in
+      code=$?
+    else
+      timeout 10 "$bin" SONG.MOD "$name" 2> err.txt < empty.in | cat > piped.txt
+      code=${PIPESTATUS[0]}
+      mv piped.txt out.txt
+    fi
+    [ "$code" = 0 ] || fail "$row: exit $code ($(cat err.txt))"
+    printf '[00] MOD: Funky Beat' | cmp -s - out.txt || fail "$row: got $(od -c out.txt | head -2)"
+    devices_intact "$row"
+  done <<'ROWS'
+/dev/stdout|file
+/dev/stdout|pipe
+/dev/fd/1|file
+/dev/fd/1|pipe
+/proc/self/fd/1|file
+/proc/self/fd/1|pipe
+ROWS
+  # Standard output closed: a failure (the input may take its number), and /dev/stdout
+  # stays a link.
+  timeout 10 "$bin" SONG.MOD /dev/stdout >&- 2> err.txt < empty.in
+  code=$?
+  [ "$code" != 0 ] || fail "/dev/stdout closed: exit 0"
+  devices_intact "/dev/stdout closed"
+  [ -z "$(ls -A /dev | grep '^\.')" ] || fail "/dev/stdout closed: left $(ls -A /dev | grep '^\.')"
+  # /dev/null and a terminal (by /dev/tty and by its own name, in a pty of script's).
+  rm -f out.txt
+  timeout 10 "$bin" LOGO.CDR /dev/null > out.txt 2> err.txt < empty.in
+  code=$?
+  [ "$code" = 0 ] && [ ! -s out.txt ] || fail "/dev/null: exit $code, $(wc -c < out.txt) bytes out"
+  devices_intact /dev/null
+  rm -f typescript.txt
+  timeout 20 script -qc "'$bin' SONG.MOD /dev/tty; echo; '$bin' SONG.MOD \"\$(tty)\"; echo" \
+    typescript.txt > /dev/null 2> err.txt < empty.in
+  [ "$(grep -c '^\[00\] MOD: Funky Beat' typescript.txt)" = 2 ] ||
+    fail "a terminal: got $(tr -d '\r' < typescript.txt | grep -v '^Script ' | head -3)"
+  devices_intact "a terminal"
+  # A link planted at the default name is replaced, whatever it leads to.
+  for to in /dev/stdout /dev/fd/1 /dev/null /dev/tty; do
+    rm -f FILE_ID.DIZ out.txt
+    ln -s "$to" FILE_ID.DIZ
+    run_describe SONG.MOD
+    [ "$code" = 0 ] || fail "FILE_ID.DIZ -> $to: exit $code ($(cat err.txt))"
+    has_bytes FILE_ID.DIZ '[00] MOD: Funky Beat'
+    [ -s out.txt ] && fail "FILE_ID.DIZ -> $to: the description went to standard output"
+    devices_intact "FILE_ID.DIZ -> $to"
+  done
+  rm -f FILE_ID.DIZ
+}
+if [ "${1:-}" = --devices ]; then
+  device_rows
+  finish
+fi
 
 # --- Links planted at the description file ---
 # INPUT | NAME ("-" for the default FILE_ID.DIZ) | planted | the description
@@ -173,5 +247,14 @@ nobody|open.diz|666|777|0
 nobody|open.diz|666|555|5
 EOF
 chmod 755 shared
+
+# The device rows run where a fault could replace only a scratch /dev.
+"$here/private_dev.sh" bash "$here/$(basename "${BASH_SOURCE[0]}")" --devices
+case $? in
+  0) ;;
+  77) echo "SKIP: the device rows need a mount namespace of their own (unshare -m)" ;;
+  *) fail "the device rows (above)" ;;
+esac
+[ -L /dev/stdout ] || fail "the machine's /dev/stdout is no link any more"
 
 finish "describe safety: all passed"
