@@ -80,26 +80,17 @@ bool run_multiple(const std::string& parameter) {
   out_line("Multiple mode \xF0 file: " + parameter);
   const std::string line_prefix = line_prefix_for(parameter);
   dos::TextFile list;
-  list.open_read(parameter.substr(1));  // an empty name reads standard input
+  // A lone LF ends a directory line too: no DOS path holds one, and a list written on
+  // Linux (or piped in) has no CRs. An empty name reads standard input.
+  list.open_read(parameter.substr(1), dos::LineEnds::kCrOrLf);
   bool all_done = true;
   for (;;) {
-    // A lone LF ends a directory line too: no DOS path holds one, and a list written on
-    // Linux (or piped in) has no CRs. A text longer than the limit was cut: so was its
-    // last piece.
-    const std::string text = list.read_line(kDirectoryLineLimit + 1);
+    // A line longer than the limit was cut.
+    const std::string line = list.read_line(kDirectoryLineLimit + 1);
     const bool last = list.at_eof();
-    const bool text_cut = text.size() > kDirectoryLineLimit;
-    for (std::size_t start = 0;;) {
-      const std::size_t lf = text.find('\n', start);
-      const std::string line =
-          text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-      if (is_directory_line(line)) {
-        if (!visit_directory(line, text_cut && lf == std::string::npos, line_prefix)) {
-          all_done = false;
-        }
-      }
-      if (lf == std::string::npos) break;
-      start = lf + 1;
+    if (is_directory_line(line) &&
+        !visit_directory(line, line.size() > kDirectoryLineLimit, line_prefix)) {
+      all_done = false;
     }
     if (last) break;
   }

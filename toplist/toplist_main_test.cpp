@@ -178,17 +178,21 @@ TEST_F(ToplistMain, LongDirectoryLineIsChangedToUncut) {
 }
 
 TEST_F(ToplistMain, DirectoryLineCutByTheReadIsNotFound) {
-  // A text of more than a mebibyte is read cut: behind its last LF stands "X:\\ABC", of
-  // which the read keeps less. Neither A nor AB is the directory listed.
+  // A line of more than a mebibyte is read cut. Whole, "X:\\AB" and its slashes would
+  // name AB; cut, it names no directory, and the LF-ended line before it is one of its
+  // own.
   ASSERT_EQ(::setenv("DOS_DRIVE_X", dir_.path().c_str(), 1), 0);
   for (const char* area : {"A", "AB"}) {
     ASSERT_EQ(::mkdir(area, 0755), 0);
     write_file(std::string(area) + "/FILES.BBS", std::string(kEntry) + "\r\n");
   }
   const std::size_t limit = std::size_t{1} << 20;
-  write_file("DIRS.LST", std::string(limit - 5, 'j') + "\nX:\\ABC\r\n");
+  write_file("DIRS.LST", "X:\\NONE\nX:\\AB" + std::string(limit, '/') + "\r\n");
   EXPECT_EQ(run("@DIRS.LST"), 0);
-  EXPECT_EQ(output_, "Multiple mode \xF0 file: @DIRS.LST\r\nDir: X:\\AB\r\r\nDir not found\r\n");
+  EXPECT_EQ(output_,
+            "Multiple mode \xF0 file: @DIRS.LST\r\nDir: X:\\NONE\r\r\nDir not found\r\n"
+            "Dir: X:\\AB" +
+                std::string(250, '/') + "\r\r\nDir not found\r\n");
   EXPECT_FALSE(exists(dir_.path() + "/A/FILES.TOP"));
   EXPECT_FALSE(exists(dir_.path() + "/AB/FILES.TOP"));
 }
