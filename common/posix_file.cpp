@@ -272,6 +272,14 @@ int real_path(const std::string& host_path, std::string* resolved) {
   return 0;
 }
 
+int rename_exclusive(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from, to) != 0) return errno;
+  ::unlink(from);
+  return 0;
+}
+
 int follow_link_as_kernel(const std::string& host_path, std::string* target) {
   return walk_links(host_path, target, nullptr);
 }

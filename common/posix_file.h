@@ -58,6 +58,11 @@ int open_input_fd(const std::string& host_path, int* fd);
 // Async-signal-safe, nothing allocated.
 int create_exclusive_fd(const char* host_path, mode_t mode);
 
+// Renames `from` to `to` only where `to` is free (never over a file or a link): 0, or
+// the errno (EEXIST where taken). Where the file system has no exclusive rename, a
+// second name is made and the first removed. Async-signal-safe.
+int rename_exclusive(const char* from, const char* to);
+
 // A new, empty file of mode 0600 beside `target` under the hidden name
 // ".NAME.XXXXXX" (NAME shortened to 200 characters): 0 with its descriptor and name,
 // or the errno.

@@ -16,6 +16,7 @@
 #include "file_io.h"
 #include "file_ops.h"
 #include "line_list.h"
+#include "posix_file.h"
 #include "signals.h"
 
 namespace editor {
@@ -92,16 +93,6 @@ int open_rescue_file(const char** path) {
   return fd;
 }
 
-// Moves `from` to `to` only where `to` is free: 0, or the errno (EEXIST where taken).
-int move_exclusive(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the exclusive rename: a second name, then the first goes.
-  if (::link(from, to) != 0) return errno;
-  ::unlink(from);
-  return 0;
-}
-
 // A copy cut short (a full disk, a size limit) is kept under a name that says so:
 // `path`.partial, or where that is taken NAME.save.N.partial; an empty one goes. Where
 // no such name can be had, the cut copy stays where it is.
@@ -112,11 +103,11 @@ void keep_as_partial(int fd, const char* path) {
     return;
   }
   append(append(g_partial_path, path), kPartial);
-  int err = move_exclusive(path, g_partial_path);
+  int err = dos::rename_exclusive(path, g_partial_path);
   for (int n = 1; (err == EEXIST || err == ENAMETOOLONG) && n <= kLastRescueNumber; ++n) {
     append(numbered_name(g_partial_path, n), kPartial);
     if (std::strcmp(g_partial_path, path) == 0) continue;
-    err = move_exclusive(path, g_partial_path);
+    err = dos::rename_exclusive(path, g_partial_path);
   }
 }
 
