@@ -8,6 +8,7 @@
 #include <new>
 
 #include "file_ops.h"
+#include "shown_text.h"
 
 namespace dos {
 namespace {
@@ -45,7 +46,9 @@ void end_program(int code) {
 }
 
 std::string fatal_report(int code, const std::string& place) {
-  return "Runtime error " + std::to_string(code) + " at " + place + ".";
+  // The place often holds a name from outside (a menu file, a directory): its control
+  // bytes must not reach the terminal.
+  return "Runtime error " + std::to_string(code) + " at " + shown_text(place) + ".";
 }
 
 void fatal_error(int code, const std::string& place) {
