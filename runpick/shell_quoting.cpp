@@ -28,11 +28,16 @@ namespace {
 //   kArith      "$((", "((", "$["         "))", "]"          names, digits, operators,
 //                                                            "(" ")" and $name only
 //
-// Not followed, so that every value after them is refused ("unsure"): "$'" (bash's
-// own quoting), an arithmetic text holding anything else, a backslash-newline where it
-// joins pieces of syntax ("$", "${", "<<" and its end word, a here-document's line).
-// A backslash-newline elsewhere in code, "..." and ${...} is taken out before the
-// character after it is read, as both shells do.
+// Not followed, so that every value after them is refused ("unsure"): "$'" and
+// "$\"" (bash's own quoting), an arithmetic text holding anything else, and a
+// backslash-newline where it joins pieces of syntax ("$", "${", "<<" and its end word,
+// a here-document's line). A backslash-newline elsewhere in code, "..." and ${...} is
+// taken out before the character after it is read, as both shells do.
+//
+// Commands that read text again as shell code (rereads_anywhere, and "." where a
+// command begins): once the script holds one of them and a value that is not plain,
+// in any order and on any line, the value is refused, since what such a command is
+// given cannot be told from the script (a pipe, a variable, a here-document).
 enum class Kind {
   kCode,
   kSingle,
@@ -222,6 +227,10 @@ bool take_dollar(Stack& s, char c, Notes& n) {
   }
   if (c == '\'' && (f.kind == Kind::kCode || f.kind == Kind::kBrace)) {
     unsure(n, "bash reads $'...' otherwise than sh");
+    return false;
+  }
+  if (c == '"' && (f.kind == Kind::kCode || (f.kind == Kind::kBrace && !f.in_double))) {
+    unsure(n, "bash translates $\"...\" by the locale");
     return false;
   }
   if (c == '{') {
