@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
 }
 EOF
 cc -O2 -o "$scratch/bin/swapper" "$scratch/swapper.c" || die "the swapper did not build"
+setpriv --reuid="$attacker_uid" --regid="$attacker_gid" --clear-groups test -x "$scratch/bin/swapper" || {
+  echo "skipped: nobody cannot reach $scratch (set TMPDIR to a directory others can enter)"
+  exit 0
+}
 touch "$scratch/swaps.log"
 chown "$attacker_uid" "$scratch/swaps.log"
 
