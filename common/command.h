@@ -9,9 +9,9 @@ namespace dos {
 // blanks as its arguments ("/C CD\" arrives as "/C" and "CD\") and waits for it. When
 // `program` is empty, the one command after "/C " goes to /bin/sh -c; a command that
 // names a batch file in the current directory runs that file with /bin/sh, read by its
-// name (a program that holds the file it wrote uses run_batch instead). A program that cannot be
-// started runs nothing and reports nothing. The terminal is put into its normal mode while the
-// child runs (console hook).
+// name (a program that holds the file it wrote uses run_batch instead). A program that
+// cannot be started runs nothing and reports nothing. The terminal is put into its
+// normal mode while the child runs (console hook).
 void run_command(const std::string& program, const std::string& tail);
 
 // The batch file `name` in the current directory, which the caller made and holds
