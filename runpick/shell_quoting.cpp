@@ -29,10 +29,11 @@ namespace {
 //                                                            "(" ")" and $name only
 //
 // Not followed, so that every value after them is refused ("unsure"): "$'" and
-// "$\"" (bash's own quoting), an arithmetic text holding anything else, and a
-// backslash-newline where it joins pieces of syntax ("$", "${", "<<" and its end word,
-// a here-document's line). A backslash-newline elsewhere in code, "..." and ${...} is
-// taken out before the character after it is read, as both shells do.
+// "$\"" (bash's own quoting), "name=(" (bash's arrays), an arithmetic text holding
+// anything else, and a backslash-newline where it joins pieces of syntax ("$", "${",
+// "<<" and its end word, a here-document's line). A backslash-newline elsewhere in
+// code, "..." and ${...} is taken out before the character after it is read, as both
+// shells do.
 //
 // Commands that read text again as shell code (rereads_anywhere, and "." where a
 // command begins): once the script holds one of them and a value that is not plain,
@@ -472,6 +473,10 @@ void feed_code(Stack& s, char c, Notes& n) {
       f.word_start = true;
       return;
     case '(':
+      // "x=(": bash's array assignment, whose syntax errors bash recovers from at the
+      // next line of the text, even one inside a quoted value.
+      if (f.in_word && !f.word.empty() && f.word.back() == '=')
+        unsure(n, "bash's array assignment");
       word_end(f, n);
       if (after_paren) {
         // "((": bash's arithmetic command (two subshells to dash, which end alike).

@@ -98,6 +98,9 @@ const Case kCases[] = {
     {{"  echo $'!.!' > got"}, true, nullptr},
     {{"  echo $'a' !.! > got"}, true, nullptr},
     {{"  echo \"${x:-$'a'}\" !.! > got"}, true, nullptr},
+    // bash's arrays: after a syntax error in one bash reads on at the next line.
+    {{"  x=(&& ;;} !.!"}, true, nullptr},
+    {{"  x=( a ); echo !.! > got"}, true, nullptr},
     // Commands that read the text again as shell code.
     {{"  sh -c \"echo !.!\" > got"}, true, nullptr},
     {{"  sh -c 'echo !.!' > got"}, true, nullptr},
