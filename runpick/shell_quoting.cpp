@@ -106,9 +106,14 @@ struct ShellQuoting::Frame {
   bool dollar = false;  // a "$" waits: a "(" or "{" after it opens a frame
   // kCode only.
   bool comment = false;
-  bool word_start = true;   // the next character begins a word ("#" a comment)
-  bool after_less = false;  // the last character was a "<"
-  bool after_semi = false;  // the last character was a ";"
+  bool word_start = true;      // the next character begins a word ("#" a comment)
+  bool after_less = false;     // the last character was a "<"
+  bool after_greater = false;  // the last character was a ">"
+  // The next word is the target of ">&", which bash expands a second time when it is
+  // no number.
+  bool dup_word = false;
+  std::string command_name;  // the name of the command being read
+  bool after_semi = false;   // the last character was a ";"
   // A word is being read; it is a reserved word ("case", "esac", "then", ...) only
   // when it is all unquoted plain characters and stands where a command begins.
   bool in_word = false;
@@ -157,10 +162,13 @@ bool name_character(char c) {
 // either) again as shell code, wherever their name stands in a command: a value there
 // would be code once more, which no quoting of this script can keep apart.
 bool rereads_anywhere(std::string_view name) {
-  for (const char* w : {"eval",  "trap",     "alias", "source",  "sh",    "bash", "dash", "ash",
-                        "ksh",   "mksh",     "pdksh", "yash",    "posh",  "zsh",  "csh",  "tcsh",
-                        "fish",  "busybox",  "su",    "runuser", "sudo",  "doas", "ssh",  "rsh",
-                        "xargs", "parallel", "watch", "script",  "flock", "at",   "batch"}) {
+  for (const char* w :
+       {"eval", "trap", "alias", "source", "sh", "bash", "dash", "ash", "ksh", "mksh", "pdksh",
+        "yash", "posh", "zsh", "csh", "tcsh", "fish", "busybox", "su", "runuser", "sudo", "doas",
+        "ssh", "rsh", "xargs", "parallel", "watch", "script", "flock", "at", "batch",
+        // bash evaluates their arguments, or names with a subscript, as
+        // arithmetic, whose array subscripts run command substitutions.
+        "[[", "let", "declare", "typeset", "local", "readonly", "read", "mapfile", "readarray"}) {
     if (name == w) return true;
   }
   return false;
@@ -347,11 +355,17 @@ void word_end(Frame& f, Notes& n) {
   f.in_word = false;
   const bool plain = f.word_plain;
   const std::string& w = f.word;
+  f.dup_word = false;
   {
     const std::size_t slash = w.rfind('/');
     const std::string_view name =
         slash == std::string::npos ? w : std::string_view(w).substr(slash + 1);
-    if (n.reread.empty() && (rereads_anywhere(name) || (f.command_position && w == "."))) {
+    if (f.command_position) f.command_name = name;
+    // bash's printf -v and test -v take a name whose subscript is evaluated.
+    const bool takes_name = w == "-v" && (f.command_name == "printf" || f.command_name == "test" ||
+                                          f.command_name == "[");
+    if (n.reread.empty() &&
+        (rereads_anywhere(name) || takes_name || (f.command_position && w == "."))) {
       n.reread = std::string(name);
     }
   }
@@ -430,6 +444,8 @@ void feed_code(Stack& s, char c, Notes& n) {
   if (take_dollar(s, c, n)) return;
   const bool after_less = f.after_less;
   f.after_less = false;
+  const bool after_greater = f.after_greater;
+  f.after_greater = false;
   switch (c) {
     case '\\':
       f.escape = true;
@@ -468,6 +484,8 @@ void feed_code(Stack& s, char c, Notes& n) {
         } else {
           f.after_less = true;
         }
+      } else {
+        f.after_greater = true;
       }
       f.redirect_word = true;
       f.word_start = true;
@@ -528,6 +546,11 @@ void feed_code(Stack& s, char c, Notes& n) {
     case '&':
     case '|':
       word_end(f, n);
+      if (c == '&' && after_greater) {
+        f.dup_word = true;
+        f.word_start = true;
+        return;
+      }
       // Between patterns a "|" separates them.
       if (f.case_stage != CaseStage::kPattern) f.command_position = true;
       f.word_start = true;
@@ -538,6 +561,11 @@ void feed_code(Stack& s, char c, Notes& n) {
       f.word_start = true;
       return;
     default:
+      // "name[": an element of one of bash's arrays, whose subscript is arithmetic.
+      if (c == '[' && f.in_word && f.word_plain && f.command_position && !f.word.empty() &&
+          std::all_of(f.word.begin(), f.word.end(), name_character)) {
+        unsure(n, "an array subscript, which bash evaluates");
+      }
       word_character(f, c, true);
       f.word_start = false;
       return;
@@ -995,6 +1023,9 @@ std::optional<std::string> after_dollar_or_refuse(const std::string& value, std:
 
 // Why a value that is not plain cannot be written at the top of `s`, or nullptr.
 const char* spot_refused(const Stack& s) {
+  for (const Frame& f : s) {
+    if (f.kind == Kind::kCode && f.dup_word) return "bash expands the target of \">&\" twice";
+  }
   for (auto it = s.rbegin(); it != s.rend(); ++it) {
     if (it->kind == Kind::kArith) return "inside arithmetic, which bash and sh read differently";
     if (it->kind == Kind::kBrace && it->brace != BraceStage::kWord) {

@@ -54,8 +54,9 @@ Written write_lines(const std::vector<std::string>& lines, const std::string& na
 }
 
 const std::string kHostile[] = {
-    "$(touch PWNED)",   "`touch PWNED`",        "x'\"$(touch PWNED)\"'", "a;touch PWNED",
-    "a\ntouch PWNED\n", "\\'$(touch PWNED)\\'", "EOT\ntouch PWNED",      "}$(touch PWNED)",
+    "$(touch PWNED)",   "`touch PWNED`",    "x'\"$(touch PWNED)\"'",
+    "a;touch PWNED",    "a\ntouch PWNED\n", "\\'$(touch PWNED)\\'",
+    "EOT\ntouch PWNED", "}$(touch PWNED)",  "a[$(touch PWNED)]",
 };
 const std::string kPlain[] = {"readme.txt", "/srv/files/read-me_1.txt"};
 
@@ -76,6 +77,7 @@ const Case kCases[] = {
     {{"  printf '%s\\n' ${NOT_SET_X-!.!} > got"}, false, "@\n"},
     {{"  printf '%s\\n' \\", "  !.! > got"}, false, "@\n"},
     {{"  cat > got <<EOT", "  !.!", "  EOT"}, false, "@   \n"},
+    {{"  printf '%s\\n' !.! 2>&1 > got"}, false, "@\n"},
     // Arithmetic: bash and dash differ in what a value there is.
     {{"  echo $(( !.! )) > got"}, true, nullptr},
     {{"  (( x = !.! )); echo $x > got"}, true, nullptr},
@@ -101,6 +103,18 @@ const Case kCases[] = {
     // bash's arrays: after a syntax error in one bash reads on at the next line.
     {{"  x=(&& ;;} !.!"}, true, nullptr},
     {{"  x=( a ); echo !.! > got"}, true, nullptr},
+    // bash expands the target of ">&" twice.
+    {{"  echo x >&!.!"}, true, nullptr},
+    {{"  echo x 1>& \"!.!\""}, true, nullptr},
+    {{"  echo x >&\"$(printf '%s' !.!)\""}, true, nullptr},
+    // bash evaluates these as arithmetic, array subscripts and all.
+    {{"  [[ !.! -eq 1 ]]"}, true, nullptr},
+    {{"  declare -i x=!.!"}, true, nullptr},
+    {{"  x[!.!]=1"}, true, nullptr},
+    {{"  printf -v !.! x"}, true, nullptr},
+    {{"  test -v !.!"}, true, nullptr},
+    {{"  echo x | read !.!"}, true, nullptr},
+    {{"  let !.!"}, true, nullptr},
     // Commands that read the text again as shell code.
     {{"  sh -c \"echo !.!\" > got"}, true, nullptr},
     {{"  sh -c 'echo !.!' > got"}, true, nullptr},
