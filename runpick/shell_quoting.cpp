@@ -325,6 +325,15 @@ bool here_word(Frame& f, char c) {
   return true;
 }
 
+// An assignment to a variable whose value the shell expands again later (the prompts,
+// with command substitutions, and the start-up file of a shell).
+bool expanded_later(const std::string& word) {
+  for (const char* v : {"PS1=", "PS2=", "PS4=", "PROMPT_COMMAND=", "ENV=", "BASH_ENV="}) {
+    if (word.starts_with(v)) return true;
+  }
+  return false;
+}
+
 // A character of a word; `plain` false for a quote, "$" or escaped character, which
 // keep the word from being a reserved word.
 void word_character(Frame& f, char c, bool plain) {
@@ -364,9 +373,9 @@ void word_end(Frame& f, Notes& n) {
     // bash's printf -v and test -v take a name whose subscript is evaluated.
     const bool takes_name = w == "-v" && (f.command_name == "printf" || f.command_name == "test" ||
                                           f.command_name == "[");
-    if (n.reread.empty() &&
-        (rereads_anywhere(name) || takes_name || (f.command_position && w == "."))) {
-      n.reread = std::string(name);
+    if (n.reread.empty() && (rereads_anywhere(name) || takes_name || expanded_later(w) ||
+                             (f.command_position && w == "."))) {
+      n.reread = takes_name ? f.command_name + " -v" : std::string(name);
     }
   }
   if (f.redirect_word) {

@@ -115,6 +115,7 @@ const Case kCases[] = {
     {{"  test -v !.!"}, true, nullptr},
     {{"  echo x | read !.!"}, true, nullptr},
     {{"  let !.!"}, true, nullptr},
+    {{"  PS4=!.!; set -x; : > got"}, true, nullptr},
     // Commands that read the text again as shell code.
     {{"  sh -c \"echo !.!\" > got"}, true, nullptr},
     {{"  sh -c 'echo !.!' > got"}, true, nullptr},
