@@ -16,7 +16,7 @@ namespace {
 void run_through_comspec(const std::string& tail) {
   // A COMSPEC of blanks names no program either; the runner would hand the command to
   // /bin/sh then, and a directory is never run as shell text.
-  const std::string comspec = dos::get_env("COMSPEC");
+  const std::string comspec = dos::comspec();
   if (comspec.find_first_not_of(" \t") != std::string::npos) dos::run_command(comspec, tail);
 }
 

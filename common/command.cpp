@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ namespace {
 void (*g_before_child)() = nullptr;
 void (*g_after_child)() = nullptr;
 int g_last_exit = -1;
+
+// Scripts up to this size go to the shell as its "-c" argument (Linux takes 128 KiB
+// for one argument).
+constexpr std::size_t kLargestArgument = 100 * 1024;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -55,25 +60,44 @@ std::string batch_file(const std::string& word) {
   return entry.host_path;
 }
 
+// Everything that `fd` holds from where it stands. False on a read error.
+bool read_all(int fd, std::string* text) {
+  char buf[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text->append(buf, static_cast<std::size_t>(n));
+  }
+}
+
 // A batch file is a DOS text file: its lines end with CR LF and a Ctrl-Z may end it.
 // The shell would take the CR as part of each command, so it gets the text with the
-// line ends made its own. False when the file cannot be read.
-bool batch_script(const std::string& host, std::string* script) {
-  std::FILE* f = std::fopen(host.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
+// line ends made its own.
+std::string shell_text(std::string text) {
   std::size_t ctrl_z = text.find('\x1a');
   if (ctrl_z != std::string::npos) text.resize(ctrl_z);
-  script->clear();
+  std::string script;
+  script.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
-    *script += text[i];
+    script += text[i];
   }
-  return true;
+  return script;
+}
+
+// The batch file `host` for the shell. False when it cannot be read.
+bool batch_script(const std::string& host, std::string* script) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  std::string text;
+  const bool ok = read_all(fd, &text);
+  ::close(fd);
+  if (ok) *script = shell_text(std::move(text));
+  return ok;
 }
 
 // A script too long for one argument of the shell's command line (Linux takes 128 KiB)
@@ -134,7 +158,6 @@ std::vector<std::string> child_arguments(const std::string& program, const std::
     std::string script;
     if (batch_script(batch, &script)) {
       // "$0" is the batch file, "$1".. the words after its name.
-      constexpr std::size_t kLargestArgument = 100 * 1024;
       args.push_back("-c");
       if (script.size() <= kLargestArgument) {
         args.push_back(script);
@@ -182,11 +205,26 @@ int last_command_exit() {
   return g_last_exit;
 }
 
-void run_command(const std::string& program, const std::string& tail) {
-  g_last_exit = -1;
-  std::string temp_script;
-  std::vector<std::string> args = child_arguments(program, tail, &temp_script);
-  if (args.empty()) return;
+namespace {
+
+// What the child needs beyond its arguments.
+struct ChildSetup {
+  int keep_fd = -1;  // a close-on-exec handle that the child's program gets
+  // When set, the program starts only while this name holds the file of `file_fd`.
+  const char* same_file = nullptr;
+  int file_fd = -1;
+};
+
+// True when `name` is the very file open as `fd`: an ordinary file, not a link.
+bool name_holds(const char* name, int fd) {
+  struct stat held, named;
+  if (::fstat(fd, &held) != 0 || ::lstat(name, &named) != 0) return false;
+  return S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Starts the child for `args` and waits for it. False when the name of
+// `setup.same_file` no longer held its file, and nothing was started.
+bool run_child(std::vector<std::string>& args, const ChildSetup& setup) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -200,33 +238,101 @@ void run_command(const std::string& program, const std::string& tail) {
   std::cerr.flush();
   std::fflush(nullptr);
 
+  bool started = true;
   {
     // While the child runs, Ctrl-C and Ctrl-\ belong to it alone.
     const signals::ChildHold hold;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      // The child starts with the signal dispositions a program expects (see ChildHold).
-      hold.set_up_child();
-      for (const std::string& file : candidates) ::execv(file.c_str(), argv.data());
-      ::_exit(127);  // cannot be started: nothing runs, nothing is said
-    }
-    if (pid > 0) {
-      int status = 0;
-      pid_t r;
-      do {
-        r = ::waitpid(pid, &status, 0);
-      } while (r < 0 && errno == EINTR);
-      if (r == pid) {
-        if (WIFEXITED(status)) {
-          g_last_exit = WEXITSTATUS(status);
-        } else if (WIFSIGNALED(status)) {
-          g_last_exit = 128 + WTERMSIG(status);
+    // As late as can be: the program opens the name itself.
+    if (setup.same_file != nullptr && !name_holds(setup.same_file, setup.file_fd)) {
+      started = false;
+    } else {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        // The child starts with the signal dispositions a program expects (see ChildHold).
+        hold.set_up_child();
+        if (setup.keep_fd >= 0) ::fcntl(setup.keep_fd, F_SETFD, 0);
+        for (const std::string& file : candidates) ::execv(file.c_str(), argv.data());
+        ::_exit(127);  // cannot be started: nothing runs, nothing is said
+      }
+      if (pid > 0) {
+        int status = 0;
+        pid_t r;
+        do {
+          r = ::waitpid(pid, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        if (r == pid) {
+          if (WIFEXITED(status)) {
+            g_last_exit = WEXITSTATUS(status);
+          } else if (WIFSIGNALED(status)) {
+            g_last_exit = 128 + WTERMSIG(status);
+          }
         }
       }
     }
   }
-  if (!temp_script.empty()) ::unlink(temp_script.c_str());
   if (g_after_child != nullptr) g_after_child();
+  return started;
+}
+
+}  // namespace
+
+void run_command(const std::string& program, const std::string& tail) {
+  g_last_exit = -1;
+  std::string temp_script;
+  std::vector<std::string> args = child_arguments(program, tail, &temp_script);
+  if (args.empty()) return;
+  run_child(args, ChildSetup{});
+  if (!temp_script.empty()) ::unlink(temp_script.c_str());
+}
+
+BatchRun run_batch(const std::string& program, const std::string& name, int fd) {
+  g_last_exit = -1;
+  if (program.find_first_not_of(" \t") != std::string::npos) {
+    std::string unused;
+    std::vector<std::string> args = child_arguments(program, "/C " + name, &unused);
+    if (args.empty()) return BatchRun::kRan;  // nothing can be started: nothing runs
+    ChildSetup setup;
+    setup.same_file = name.c_str();
+    setup.file_fd = fd;
+    return run_child(args, setup) ? BatchRun::kRan : BatchRun::kChanged;
+  }
+  // A handle of its own for reading, from the start of the file: the one the batch was
+  // written through is for writing alone.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int in = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return BatchRun::kUnreadable;
+  std::string text;
+  const bool read = read_all(in, &text);
+  ::close(in);
+  if (!read) return BatchRun::kUnreadable;
+  std::string script = shell_text(std::move(text));
+  if (script.size() <= kLargestArgument) {
+    std::vector<std::string> args{"/bin/sh", "-c", std::move(script), name};
+    run_child(args, ChildSetup{});
+    return BatchRun::kRan;
+  }
+  // A longer one is read by the shell from a file in memory, which no name reaches:
+  // "." opens it as /dev/fd/N, and the script's first command closes N, so that the
+  // commands do not get it.
+  const int mem = ::memfd_create("RUNPICK.BAT", MFD_CLOEXEC);
+  if (mem < 0) return BatchRun::kUnreadable;
+  const std::string n = std::to_string(mem);
+  script.insert(0, "exec " + n + "<&-\n");
+  if (!write_all(mem, script.data(), script.size())) {
+    ::close(mem);
+    return BatchRun::kUnreadable;
+  }
+  std::vector<std::string> args{"/bin/sh", "-c", ". /dev/fd/" + n, name};
+  ChildSetup setup;
+  setup.keep_fd = mem;
+  run_child(args, setup);
+  ::close(mem);
+  return BatchRun::kRan;
+}
+
+std::string comspec() {
+  const char* value = std::getenv("COMSPEC");
+  return value != nullptr ? value : "";
 }
 
 std::string sh_quote_if_needed(const std::string& value) {

@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,84 @@ TEST_F(CommandTest, ALongBatchFileRunsWithoutItsCrs) {
   EXPECT_NE(::access("big.out\r", F_OK), 0) << "the commands kept their CRs";
   EXPECT_EQ(testing::read_file("args.out"), in("RUNPICK.BAT") + " first\n");
   EXPECT_EQ(::rmdir("tmp"), 0) << "the temporary script was left behind";
+}
+
+// The batch file made and held open by the caller, as runpick makes it.
+int made_batch(const std::string& text) {
+  const int fd = ::open("RUNPICK.BAT", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  return fd;
+}
+
+// Another file put at the name after the batch was written.
+void swap_batch() {
+  testing::write_file("other.bat", "echo theirs >> ran.txt\r\n");
+  ASSERT_EQ(::rename("other.bat", "RUNPICK.BAT"), 0);
+}
+
+TEST_F(CommandTest, TheShellRunsTheBatchAsWrittenWhateverTheNameHoldsLater) {
+  struct Case {
+    std::string batch;  // what was written
+    std::string ran;    // what ran.txt holds after the run
+  } cases[] = {
+      {"ls /proc/self/fd > fds.txt\r\necho ours \"$0\" >> ran.txt\r\n\x1a echo not\r\n",
+       "ours RUNPICK.BAT\n"},
+      // Too long for one argument: read from a file in memory, which the commands do
+      // not get as a handle.
+      {std::string(200 * 1024, '#') + "\r\nls /proc/self/fd > fds.txt\r\necho ours >> ran.txt\r\n",
+       "ours\n"},
+  };
+  std::vector<std::string> handles;
+  for (const Case& c : cases) {
+    ::unlink("ran.txt");
+    const int fd = made_batch(c.batch);
+    swap_batch();
+    EXPECT_EQ(run_batch("", "RUNPICK.BAT", fd), BatchRun::kRan);
+    ::close(fd);
+    EXPECT_EQ(testing::read_file("ran.txt"), c.ran);
+    handles.push_back(testing::read_file("fds.txt"));
+    ::unlink("RUNPICK.BAT");
+  }
+  // The commands get the same handles either way.
+  EXPECT_EQ(handles[1], handles[0]);
+}
+
+TEST_F(CommandTest, AProgramIsStartedOnlyWhileTheNameHoldsTheBatchWritten) {
+  int fd = made_batch("echo ours\r\n");
+  EXPECT_EQ(run_batch(in("record.sh"), "RUNPICK.BAT", fd), BatchRun::kRan);
+  EXPECT_EQ(testing::read_file("args.txt"), "/C\nRUNPICK.BAT\n");
+  ::unlink("args.txt");
+  swap_batch();
+  EXPECT_EQ(run_batch(in("record.sh"), "RUNPICK.BAT", fd), BatchRun::kChanged);
+  EXPECT_NE(::access("args.txt", F_OK), 0) << "the program ran";
+  ::close(fd);
+  // A symbolic link to the file written is no longer the name holding it.
+  ::unlink("RUNPICK.BAT");
+  fd = made_batch("echo ours\r\n");
+  ASSERT_EQ(::rename("RUNPICK.BAT", "real.bat"), 0);
+  ASSERT_EQ(::symlink("real.bat", "RUNPICK.BAT"), 0);
+  EXPECT_EQ(run_batch(in("record.sh"), "RUNPICK.BAT", fd), BatchRun::kChanged);
+  EXPECT_NE(::access("args.txt", F_OK), 0) << "the program ran";
+  ::close(fd);
+}
+
+// A program at a deep path is run as named: COMSPEC is never cut to 255 characters.
+TEST_F(CommandTest, AComspecOfAnyLengthRuns) {
+  std::string deep = dir_.path();
+  while (deep.size() < 400) {
+    deep += "/a-directory-name-of-some-length";
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  }
+  const std::string program = deep + "/record.sh";
+  ASSERT_EQ(::rename(in("record.sh").c_str(), program.c_str()), 0);
+  ::setenv("COMSPEC", program.c_str(), 1);
+  EXPECT_EQ(comspec(), program);
+  run_command(comspec(), "/C X");
+  ::unsetenv("COMSPEC");
+  EXPECT_EQ(last_command_exit(), 3);
+  EXPECT_EQ(testing::read_file("args.txt"), "/C\nX\n");
+  EXPECT_EQ(comspec(), "");
 }
 
 TEST_F(CommandTest, AProgramThatCannotStartRunsNothing) {

@@ -34,6 +34,8 @@ class DosErrorTest : public ::testing::Test {
 TEST_F(DosErrorTest, ReportText) {
   EXPECT_EQ(fatal_report(2, "open FILECFG.PRO"), "Runtime error 2 at open FILECFG.PRO.");
   EXPECT_EQ(fatal_report(203, "heap"), "Runtime error 203 at heap.");
+  EXPECT_EQ(fatal_report(2, "open \x1b]0;T\a\x1b[2JX.MNU"),
+            "Runtime error 2 at open ?]0;T??[2JX.MNU.");
 }
 
 TEST_F(DosErrorTest, ReportShowsControlBytesAsQuestionMarks) {

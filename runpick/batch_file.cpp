@@ -19,12 +19,13 @@ BatchFile::~BatchFile() {
   // copy short: the part that was written is removed, as after a failed write.
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(name_.c_str());
+    if (!finished_) ::unlink(name_.c_str());
   }
 }
 
 void BatchFile::create(const std::string& name) {
   name_ = name;
+  finished_ = false;
   buffer_.clear();
   // Readable and writable by the user alone: between its writing and its run nobody
   // else (a group sharing the directory) may change the commands. Only a free name is
@@ -46,6 +47,18 @@ void BatchFile::close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail(errno, "close ");
+}
+
+void BatchFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  ::unlink(name_.c_str());
+}
+
+void BatchFile::finish() {
+  flush();
+  finished_ = true;
 }
 
 void BatchFile::flush() {

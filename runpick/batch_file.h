@@ -24,12 +24,20 @@ class BatchFile {
   void write_line(const std::string& text);
   // Puts everything on the disk and closes the file.
   void close();
+  // Puts everything on the disk and keeps the file open (for writing), so that the
+  // file that was written can be told from whatever stands at its name later: fd()
+  // is its handle until the object ends, which closes it and leaves the file.
+  void finish();
+  int fd() const { return fd_; }
+  // Closes and removes the unfinished file (it must never run).
+  void discard();
 
  private:
   void flush();
   [[noreturn]] void fail(int err, const char* what);
 
   int fd_ = -1;
+  bool finished_ = false;
   std::string name_;
   std::string buffer_;
 };

@@ -351,6 +351,82 @@ TEST_F(EntryRunnerTest, APlantedLinkIsNeverFollowed) {
   }
 }
 
+// The status and standard error of run_entry.
+std::pair<int, std::string> entry_run(const std::string& title, const MacroValues& macros) {
+  ::testing::internal::CaptureStderr();
+  int code = 0;
+  try {
+    run_entry("VC.MNU", title, macros);
+  } catch (const dos::ProgramExit& e) {
+    code = e.code;
+  }
+  return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST_F(EntryRunnerTest, AComspecProgramRunsOnlyWhereNoOtherUserCanChangeTheName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the directory's owner is set as root";
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    bool refused;
+  } cases[] = {
+      {0700, 0, false}, {0755, 0, false}, {01777, 0, false},
+      {0775, 0, true},  {0757, 0, true},  {0755, 65534, true},
+  };
+  ::setenv("COMSPEC", (dir_.path() + "/record.sh").c_str(), 1);
+  dos::HeadlessConsole con;
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chmod(".", c.mode), 0);
+    ASSERT_EQ(::chown(".", c.owner, 0), 0);
+    ::unlink("args.txt");
+    const auto [code, report] = entry_run("Tools", MacroValues{});
+    EXPECT_EQ(code, c.refused ? 5 : 0) << std::oct << c.mode << ": " << report;
+    EXPECT_EQ(::access("args.txt", F_OK) == 0, !c.refused) << std::oct << c.mode;
+    EXPECT_NE(::access(kBatchFileName, F_OK), 0) << std::oct << c.mode;
+    if (c.refused) {
+      EXPECT_EQ(report, "runpick: the directory " + dir_.path() + " is open to other users (" +
+                            (c.owner != 0     ? "it belongs to another user"
+                             : c.mode == 0775 ? "its group can write in it"
+                                              : "everyone can write in it") +
+                            "), so the program that COMSPEC names could be given another "
+                            "RUNPICK.BAT than the one written: nothing run\n");
+    }
+  }
+  ::chown(".", 0, 0);
+  ::chmod(".", 0700);
+}
+
+TEST_F(EntryRunnerTest, AValueThatCannotBeQuotedRefusesTheEntryAndNothingRuns) {
+  write_file("VC.MNU",
+             "Safe\r\n  echo ran > ran.out\r\n  printf '%s' !.! > got\r\n"
+             "Eval\r\n  echo ran > ran.out\r\n  eval \"echo !.!\" >/dev/null\r\n"
+             "Late\r\n  echo ran > ran.out; x=!.!\r\n  echo \"$x\" | sh\r\n");
+  dos::HeadlessConsole con;
+  struct Case {
+    const char* title;
+    std::string name;
+    int code;
+    std::string report;
+  } cases[] = {
+      {"Safe", "$(touch PWNED)", 0, ""},
+      {"Eval", "readme.txt", 0, ""},
+      {"Eval", "$(touch PWNED)", 5,
+       "runpick: line 6: cannot quote !.! safely here: \"eval\" reads text again as shell code\n"},
+      {"Late", "a;touch PWNED", 5,
+       "runpick: line 9: cannot quote !.! safely here: \"sh\" reads text again as shell code\n"},
+  };
+  for (const Case& c : cases) {
+    const auto [code, report] = entry_run(c.title, make_macro_values(c.name));
+    EXPECT_EQ(code, c.code) << c.title << " " << c.name;
+    EXPECT_EQ(report, c.report) << c.title << " " << c.name;
+    EXPECT_EQ(::access("ran.out", F_OK) == 0, c.code == 0) << c.title << " " << c.name;
+    EXPECT_NE(::access("PWNED", F_OK), 0) << c.title << " " << c.name;
+    EXPECT_NE(::access(kBatchFileName, F_OK), 0) << c.title << " " << c.name;
+    ::unlink("ran.out");
+  }
+  EXPECT_EQ(read_file("got"), "$(touch PWNED)");
+}
+
 TEST(InterpreterNamedTest, BlanksNameNothing) {
   EXPECT_TRUE(interpreter_named("C:\\COMMAND.COM"));
   EXPECT_FALSE(interpreter_named(""));

@@ -17,14 +17,12 @@ class Output {
     text_ += c;
     if (shell_ != nullptr) shell_->feed(c);
   }
-  void value(const std::string& v) {
+  void value(const std::string& v, std::string_view label) {
     if (shell_ == nullptr) {
       text_ += v;
       return;
     }
-    const std::string quoted = shell_->quote(v);
-    shell_->feed(quoted);
-    text_ += quoted;
+    text_ += shell_->write_value(v, label);
   }
   std::string take() { return std::move(text_); }
 
@@ -45,17 +43,17 @@ std::string expand(const std::string& line, const MacroValues& values, ShellQuot
   Output out(n, shell);
   for (std::size_t i = 0; i < n; ++i) {
     if (s[i] == '!' && at(i + 1) == '.' && at(i + 2) == '!') {
-      out.value(values.file_argument);
+      out.value(values.file_argument, "!.!");
       s[i] = s[i + 1] = s[i + 2] = ' ';
     }
     if (s[i] == '!' && (at(i + 1) == ' ' || at(i + 1) == '.')) {
-      out.value(values.file_stem);
+      out.value(values.file_stem, "!");
       s[i] = s[i + 1] = ' ';
     } else {
       out.character(s[i]);
     }
     if ((s[i] == ' ' || s[i] == '.') && at(i + 1) == '!' && at(i + 2) != '.') {
-      out.value(values.file_extension);
+      out.value(values.file_extension, "!");
       s[i + 1] = ' ';
     }
   }

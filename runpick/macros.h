@@ -38,6 +38,8 @@ std::string expand_command(const std::string& line, const MacroValues& values);
 // batch file's text up to this line and follows the line too; each value is written
 // for the spot where it lands (ShellQuoting::quote), so that the command gets the
 // value's bytes and the shell runs none of them, quotes or no quotes around the macro.
+// A value that cannot be written safely where it lands is left out, and
+// `shell.refusal()` says so: such a line must not run.
 // Where a value holds nothing that the shell treats specially, the result is the one
 // above.
 std::string expand_command(const std::string& line, const MacroValues& values, ShellQuoting& shell);

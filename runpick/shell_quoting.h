@@ -3,9 +3,13 @@
 // character, whether a comment or a here-document runs. The batch file's text is
 // followed as the shell will read it, so that a macro's value can be written for the
 // spot where it lands: whatever the value holds, the command gets it as its bytes and
-// the shell never runs any of it.
+// the shell never runs any of it. It follows the script as dash and bash (also as
+// "bash --posix") read it; where they would read it differently, or where it cannot
+// tell the spot for certain, or where a command of the script reads text again as
+// shell code, a value that is not plain is refused instead of guessed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,12 +48,37 @@ class ShellQuoting {
   //                    quotes) escaped once more for the backquotes.
   // A CR or Ctrl-Z, the batch file's line end and end mark, is made by printf in a
   // command substitution wherever one runs; it never stands in the text.
-  std::string quote(const std::string& value) const;
+  //
+  // Refused (no text; `why`, when given, says why) for a value that is not plain:
+  // inside arithmetic ("$((", "((", "$["), in the name or pattern of "${...}" (only
+  // the word of "-", "=", "?" and "+" takes a value), anywhere after a construct that
+  // is not followed for certain ("$'...'", an arithmetic text holding more than names,
+  // numbers and operators, a backslash-newline inside "$" syntax, "${...}", "<<" and
+  // its end word or a here-document), and anywhere once a command that reads text
+  // again as shell code has been seen (eval, sh, bash, ssh, xargs, trap, ".", ...).
+  std::optional<std::string> quote(const std::string& value, std::string* why = nullptr) const;
+
+  // quote(), and the text followed; `label` names the macro in the refusal. A refused
+  // value gives an empty text.
+  std::string write_value(const std::string& value, std::string_view label);
+
+  // Empty while every value written could be written for its spot; otherwise, from the
+  // first that could not (or from a command seen after a value that reads text again
+  // as shell code): "cannot quote LABEL safely here: REASON".
+  const std::string& refusal() const { return refusal_; }
 
   struct Frame;  // one open quote, substitution, expansion or here-document
+  // What is known of the whole script.
+  struct Notes {
+    std::string unsure;  // what the script is no longer followed for certain after
+    std::string reread;  // a command seen that reads text again as shell code
+  };
 
  private:
   std::vector<Frame> stack_;
+  Notes notes_;
+  std::string value_label_;  // the first value written that was not plain
+  std::string refusal_;
 };
 
 }  // namespace runpick
