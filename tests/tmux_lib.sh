@@ -22,8 +22,9 @@
 # The failure helpers (fail, die, finish) come with it from test_lib.sh.
 #
 # Every session lives on a private tmux server (socket bbs-test-<pid>-<random>), so
-# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it. A
-# script that sets its own EXIT trap should call tmx_cleanup from it.
+# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it, and
+# runs test_cleanup (test_lib.sh). A script that sets its own EXIT trap should call
+# tmx_cleanup from it.
 
 # shellcheck source=tests/test_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
@@ -44,6 +45,7 @@ tmx_require() {
 tmx_cleanup() {
   tmx kill-server >/dev/null 2>&1 || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$TMX_SOCKET"
+  test_cleanup
 }
 trap tmx_cleanup EXIT
 
