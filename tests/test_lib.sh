@@ -9,6 +9,10 @@
 #   finish [TEXT]    ends the script: status 1 (after the number of failures) when a
 #                    failure was counted, otherwise TEXT (when given) and status 0.
 #
+#   wait_until SECONDS COMMAND...
+#                    runs COMMAND every 50 ms until it succeeds; non-zero when it has
+#                    not within SECONDS. Scripts wait for a state this way, never for a
+#                    fixed time (a busy machine or a sanitizer build starts slowly).
 #   reachable_copy VAR FILE...
 #                    copies the files (a program and whatever it needs beside it) into
 #                    a fresh directory that every user may enter and read (mode 0755,
@@ -60,6 +64,15 @@ finish() {
   exit 0
 }
 
+wait_until() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.05
+  done
+}
+
 test_lib_copies=()
 
 reachable_copy() {
@@ -89,6 +102,15 @@ test_cleanup() {
   for dir in "${test_lib_copies[@]}"; do
     rm -rf -- "$dir"
   done
-  test_lib_copies=()
+  wait_until() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.05
+  done
+}
+
+test_lib_copies=()
 }
 trap test_cleanup EXIT
