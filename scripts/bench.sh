@@ -13,7 +13,7 @@ for b in common_bench editor_bench runpick_bench areahop_bench; do
     "$bin/$b" --benchmark_min_time=0.2
   fi
 done
-echo "== describe: 2,000 modules, one process each, against file -b and a do-nothing program"
+echo "== describe: 2,000 modules, one process each, against its durable floor, file -b and a do-nothing program"
 bash "$root/scripts/describe_bench.sh" "$bin/describe"
 echo "== editor: load and save of a million lines against vim"
 BUILD=$root/build-bench bash "$root/scripts/editor_bench.sh"
