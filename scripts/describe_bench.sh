@@ -6,13 +6,16 @@
 #     made durable (the input read, an exclusive temporary, its bytes flushed, the
 #     rename over FILE_ID.DIZ, the directory flushed), without describe's parsing;
 #   `file -b` on each file.
-# Then describe on one module in a directory of 4,000 files against the same in a
+# Then describe and the floor on one module in a directory of 4,000 files and in a
 # directory of its own: with a description name that exists as spelt (one lstat, the
-# directory is not read) and with a new name each run (the directory is read once, for
-# another spelling of the name).
+# directory is not read), and describe with a new name each run (the directory is read
+# once, for another spelling of the name). The large directory costs the floor's I/O
+# something too (the temporary and the rename in a large directory); describe's own
+# share of it is the ratio of the two.
 # Prints milliseconds per file (best of ROUNDS) and the ratios; exits 1 when describe
-# takes more than MAX_RATIO (1.2) times the durable floor or an existing name costs
-# more than MAX_DIR_RATIO (1.1) times as much in the large directory.
+# takes more than MAX_RATIO (1.2) times the durable floor, or when the large directory
+# costs describe with an existing name more than MAX_DIR_RATIO (1.1) times what it
+# costs the floor.
 #
 #   scripts/describe_bench.sh [DESCRIBE_BINARY] [COUNT] [ROUNDS]
 #
@@ -167,6 +170,7 @@ mkdir "$work/large" "$work/alone"
 (cd "$work/large" && "$work/driver" gen 4000)
 cp SONG0000.MOD "$work/alone/"
 for d in large alone; do (cd "$work/$d" && "$describe" SONG0000.MOD); done
+[ "$(ls "$work/large" | wc -l)" = 4001 ] || { echo "describe_bench: the large directory is not 4,001 files" >&2; exit 2; }
 
 best() { sort -g | head -1; }
 declare -A times=()
@@ -182,6 +186,8 @@ for ((r = 0; r < rounds; ++r)); do
   series file "$work/files" "$file_bin" -b '{}'
   series large "$work/large" "$describe" SONG0000.MOD FILE_ID.DIZ
   series alone "$work/alone" "$describe" SONG0000.MOD FILE_ID.DIZ
+  series floor_large "$work/large" "$work/floor" SONG0000.MOD FILE_ID.DIZ
+  series floor_alone "$work/alone" "$work/floor" SONG0000.MOD FILE_ID.DIZ
   series large_new "$work/large" "$describe" SONG0000.MOD '{new}'
   series alone_new "$work/alone" "$describe" SONG0000.MOD '{new}'
 done
@@ -189,23 +195,26 @@ t() { printf '%s\n' ${times[$1]} | best; }
 
 echo "files: $count small modules (MOD, XM, S3M, 2048 bytes), one process each, best of $rounds rounds"
 echo "directory: $work on $(df -T "$work" | awk 'NR == 2 { print $2 " (" $1 ")" }')"
-printf '%-52s %8.3f ms/file\n' "static do-nothing program" "$(t noop)"
-printf '%-52s %8.3f ms/file\n' "durable floor (read, temporary, 2 flushes, rename)" "$(t floor)"
-printf '%-52s %8.3f ms/file\n' "describe" "$(t describe)"
-printf '%-52s %8.3f ms/file\n' "file -b" "$(t file)"
-printf '%-52s %8.3f ms/file\n' "describe, FILE_ID.DIZ there, 4,000 files" "$(t large)"
-printf '%-52s %8.3f ms/file\n' "describe, FILE_ID.DIZ there, directory of its own" "$(t alone)"
-printf '%-52s %8.3f ms/file\n' "describe, a new name each run, 4,000 files" "$(t large_new)"
-printf '%-52s %8.3f ms/file\n' "describe, a new name each run, directory of its own" "$(t alone_new)"
+printf '%-56s %8.3f ms/file\n' "static do-nothing program" "$(t noop)"
+printf '%-56s %8.3f ms/file\n' "durable floor (read, temporary, 2 flushes, rename)" "$(t floor)"
+printf '%-56s %8.3f ms/file\n' "describe" "$(t describe)"
+printf '%-56s %8.3f ms/file\n' "file -b" "$(t file)"
+printf '%-56s %8.3f ms/file\n' "describe, FILE_ID.DIZ there, 4,000 files" "$(t large)"
+printf '%-56s %8.3f ms/file\n' "describe, FILE_ID.DIZ there, directory of its own" "$(t alone)"
+printf '%-56s %8.3f ms/file\n' "durable floor, FILE_ID.DIZ there, 4,000 files" "$(t floor_large)"
+printf '%-56s %8.3f ms/file\n' "durable floor, FILE_ID.DIZ there, directory of its own" "$(t floor_alone)"
+printf '%-56s %8.3f ms/file\n' "describe, a new name each run, 4,000 files" "$(t large_new)"
+printf '%-56s %8.3f ms/file\n' "describe, a new name each run, directory of its own" "$(t alone_new)"
 awk -v d="$(t describe)" -v n="$(t noop)" -v fl="$(t floor)" -v f="$(t file)" \
   -v l="$(t large)" -v a="$(t alone)" -v ln="$(t large_new)" -v an="$(t alone_new)" \
+  -v fll="$(t floor_large)" -v fla="$(t floor_alone)" \
   -v max="$max_ratio" -v maxdir="$max_dir_ratio" 'BEGIN {
   printf "describe / durable floor:  %.2f (target <= %.2f)\n", d / fl, max;
   printf "describe / do-nothing:     %.2f\n", d / n;
   printf "file -b / describe:        %.2f\n", f / d;
-  printf "existing name, 4,000 files / own directory: %.2f (target <= %.2f)\n", l / a, maxdir;
+  printf "existing name, 4,000 files / own directory: describe %.2f, floor %.2f: %.2f (target <= %.2f)\n", l / a, fll / fla, (l / a) / (fll / fla), maxdir;
   printf "new name, 4,000 files / own directory:      %.2f (the directory read for other spellings)\n", ln / an;
   missed = 0
   if (d / fl > max) { print "MISSED: describe / durable floor"; missed = 1 }
-  if (l / a > maxdir) { print "MISSED: an existing name in a large directory"; missed = 1 }
+  if ((l / a) / (fll / fla) > maxdir) { print "MISSED: an existing name in a large directory"; missed = 1 }
   exit missed }'
