@@ -12,10 +12,12 @@
 # once, for another spelling of the name). The large directory costs the floor's I/O
 # something too (the temporary and the rename in a large directory); describe's own
 # share of it is the ratio of the two.
+# Where strace is installed, it counts the directory reads (getdents64) of one run of
+# each kind in the large directory: none for the existing name, one directory's worth
+# for the new one.
 # Prints milliseconds per file (best of ROUNDS) and the ratios; exits 1 when describe
-# takes more than MAX_RATIO (1.2) times the durable floor, or when the large directory
-# costs describe with an existing name more than MAX_DIR_RATIO (1.1) times what it
-# costs the floor.
+# takes more than MAX_RATIO (1.2) times the durable floor, or when a run with an
+# existing name reads the directory.
 #
 #   scripts/describe_bench.sh [DESCRIBE_BINARY] [COUNT] [ROUNDS]
 #
@@ -32,7 +34,6 @@ rounds=${3:-3}
 cc=${CC:-cc}
 cxx=${CXX:-c++}
 max_ratio=${MAX_RATIO:-1.2}
-max_dir_ratio=${MAX_DIR_RATIO:-1.1}
 
 [ -x "$describe" ] || { echo "describe_bench: no executable $describe" >&2; exit 2; }
 [ -n "$(command -v file)" ] || { echo "describe_bench: 'file' is not installed" >&2; exit 2; }
@@ -208,13 +209,27 @@ printf '%-56s %8.3f ms/file\n' "describe, a new name each run, directory of its 
 awk -v d="$(t describe)" -v n="$(t noop)" -v fl="$(t floor)" -v f="$(t file)" \
   -v l="$(t large)" -v a="$(t alone)" -v ln="$(t large_new)" -v an="$(t alone_new)" \
   -v fll="$(t floor_large)" -v fla="$(t floor_alone)" \
-  -v max="$max_ratio" -v maxdir="$max_dir_ratio" 'BEGIN {
+  -v max="$max_ratio" 'BEGIN {
   printf "describe / durable floor:  %.2f (target <= %.2f)\n", d / fl, max;
   printf "describe / do-nothing:     %.2f\n", d / n;
   printf "file -b / describe:        %.2f\n", f / d;
-  printf "existing name, 4,000 files / own directory: describe %.2f, floor %.2f: %.2f (target <= %.2f)\n", l / a, fll / fla, (l / a) / (fll / fla), maxdir;
+  printf "existing name, 4,000 files / own directory: describe %.2f, floor %.2f\n", l / a, fll / fla;
   printf "new name, 4,000 files / own directory:      %.2f (the directory read for other spellings)\n", ln / an;
   missed = 0
   if (d / fl > max) { print "MISSED: describe / durable floor"; missed = 1 }
-  if ((l / a) / (fll / fla) > maxdir) { print "MISSED: an existing name in a large directory"; missed = 1 }
-  exit missed }'
+  exit missed }' || missed=1
+if command -v strace >/dev/null 2>&1; then
+  cd "$work/large"
+  reads() {
+    strace -f -e trace=getdents64 -o "$work/strace.out" "$describe" "$@" >/dev/null || return 1
+    grep -c 'getdents64(' "$work/strace.out" || true
+  }
+  existing=$(reads SONG0000.MOD FILE_ID.DIZ) || existing=error
+  new=$(reads SONG0000.MOD NEWNAME.DIZ) || new=error
+  rm -f NEWNAME.DIZ
+  echo "directory reads (getdents64) in the 4,000-file directory: existing name $existing, new name $new"
+  [ "$existing" = 0 ] || { echo "MISSED: a name that exists as spelt reads its directory"; missed=1; }
+else
+  echo "(strace is not installed: the directory reads are not counted)"
+fi
+exit "${missed:-0}"
