@@ -16,7 +16,7 @@ case ${1:-} in
   --test)
     need="$need googletest libgtest-dev libgmock-dev tmux"
     optional="zsh fish man-db groff-base lintian" ;;
-  --bench) need="$need libbenchmark-dev gawk mawk time vim-nox file" ;;
+  --bench) need="$need libbenchmark-dev gawk mawk time vim-nox file strace" ;;
   "") ;;
   *) echo "usage: ensure-deps.sh [--test | --bench]" >&2; exit 2 ;;
 esac
