@@ -1,12 +1,14 @@
 # Installation and packaging: the editor, the manual pages, the demo (its samples, menu
-# and script) and the Debian package. The other programs and the areahop shell functions
+# and script), the documents with their examples, and the Debian package. The other programs and the areahop shell functions
 # are installed by the rules in their own directories (bbs_program, cmake/BbsProgram.cmake).
 #
 #   cmake --install build --prefix /usr/local      (make install PREFIX=/usr/local)
 #   cd build && cpack -G DEB                       (bbstools_<version>_<arch>.deb)
 #
-# The package installs under /usr; its editor lives in /usr/lib/bbstools/bin and is
-# registered as an "editor" alternative, since /usr/bin/editor belongs to that system.
+# Both keep the editor in <prefix>/lib/bbstools/bin, never in <prefix>/bin: a bare
+# "editor" early in PATH would stand in for the system's editor (git, sensible-editor).
+# The package registers it as an "editor" alternative, since /usr/bin/editor belongs to
+# that system.
 #
 # An install into a prefix strips nothing. The package strips its programs, all but
 # describe, which carries its help text behind its ELF image: stripping would cut it off.
@@ -23,12 +25,10 @@ add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../samples ${CMAKE_BINARY_DIR}/sample
 
 # The programs are installed by bbs_program() in their directories, all but the editor.
 # On Debian, /usr/bin/editor and its manual page are links of the "editor" alternative
-# (nano, vim, ...), which a package must not overwrite. The package keeps this editor in
-# lib/bbstools/bin and offers it as an alternative of low priority; an install into a
-# prefix puts it in <prefix>/bin like the others.
-install(TARGETS editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT bbs_editor)
-install(TARGETS editor RUNTIME DESTINATION ${BBS_PRIVATE_BIN_DIR} COMPONENT bbs_deb
-        EXCLUDE_FROM_ALL)
+# (nano, vim, ...), which a package must not overwrite, and /usr/local/bin comes before
+# /usr/bin in PATH. So this editor goes to lib/bbstools/bin, with its page named
+# bbstools-editor(1); the package offers it as an alternative of low priority.
+install(TARGETS editor RUNTIME DESTINATION ${BBS_PRIVATE_BIN_DIR})
 
 # The manual pages, compressed as Debian keeps them when gzip is there.
 set(BBS_MAN_DIR ${CMAKE_SOURCE_DIR}/man)
@@ -54,11 +54,10 @@ foreach(prog IN LISTS BBS_PROGRAMS)
     set(installed_page ${page})
   endif()
   if(prog STREQUAL "editor")
-    # The package's page is bbstools-editor.1; the alternative links editor.1 to it.
+    # bbstools-editor.1; the package's alternative links editor.1 to it.
     get_filename_component(page_ext ${installed_page} EXT)
-    install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT bbs_editor)
     install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-            RENAME bbstools-editor${page_ext} COMPONENT bbs_deb EXCLUDE_FROM_ALL)
+            RENAME bbstools-editor${page_ext})
   else()
     install(FILES ${installed_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
@@ -74,6 +73,17 @@ install(DIRECTORY ${BBS_SAMPLES_DIR}/ DESTINATION ${BBS_DATA_DIR}/demo
         PATTERN "*.SH" PERMISSIONS ${bbs_exec_permissions})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/demo.sh DESTINATION ${BBS_DATA_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The examples of real use: toplist's multiple mode from a systemd timer (or cron), and
+# describe as a step of an upload processor.
+install(FILES ${CMAKE_SOURCE_DIR}/examples/toplist-areas.service
+              ${CMAKE_SOURCE_DIR}/examples/toplist-areas.timer
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/describe-upload.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The licence: an install into a prefix ships it as it is; the package names it in its
+# copyright file, where Debian keeps a package's licence.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT bbs_prefix)
 
 # The package's own documents: the copyright file, the changelog (compressed, as Debian
 # keeps it) and lintian's overrides with their reasons.
@@ -155,11 +165,11 @@ file(CHMOD ${scripts}/postinst ${scripts}/prerm PERMISSIONS OWNER_READ OWNER_WRI
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
-# The package takes every install component but the one that puts the editor into bin,
-# and the package's own files (bbs_deb).
+# The package takes every install component but the one of a plain install's own files
+# (bbs_prefix), and the package's own files (bbs_deb).
 get_cmake_property(all_components COMPONENTS)
 list(APPEND all_components bbs_deb)
-list(REMOVE_ITEM all_components bbs_editor)
+list(REMOVE_ITEM all_components bbs_prefix)
 list(REMOVE_DUPLICATES all_components)
 set(CPACK_INSTALL_CMAKE_PROJECTS "")
 foreach(component IN LISTS all_components)

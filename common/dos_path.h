@@ -3,7 +3,8 @@
 //
 // A drive letter "E:" reaches the host directory named by DOS_DRIVE_E; "\" reads as
 // "/"; a path without a drive is a host path as it stands. Existing names are found
-// case-insensitively, part by part, when the exact spelling does not exist.
+// case-insensitively, part by part, when the exact spelling does not exist: a part that
+// exists as spelt costs one lstat, and only another spelling reads its directory.
 #pragma once
 
 #include <optional>

@@ -95,6 +95,38 @@ TEST_F(DrivePathTest, ExactSpellingWinsOverAnotherCase) {
   EXPECT_EQ(to_host_path("E:\\Files.bbs").path, in("bbs/FILES.BBS"));  // first in byte order
 }
 
+TEST_F(DrivePathTest, AnExactNameIsTakenWithoutReadingItsDirectory) {
+  // util may be searched but not read by an ordinary user. A part that exists as spelt
+  // is reached without util's list, so the parts behind it are still matched; only
+  // another spelling, which needs that list, is not found and stays as spelt.
+  ::mkdir("bbs/Files/util/Sub", 0755);
+  testing::write_file("bbs/Files/util/Sub/FILE.TXT", "x");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod("bbs/Files/util", 0311), 0);
+  const std::string util = in("bbs/Files/util/");
+  struct Case {
+    std::string dos, host;
+  } cases[] = {
+      {"E:\\Files\\util\\Sub\\file.txt", util + "Sub/FILE.TXT"},
+      {"E:\\FILES\\UTIL\\Sub\\File.Txt", util + "Sub/FILE.TXT"},
+      {"E:\\Files\\util\\Sub\\FILE.TXT", util + "Sub/FILE.TXT"},
+      {"E:\\Files\\util\\SUB\\file.txt", util + "SUB/file.txt"},  // needs util's list
+      {"E:\\Files\\util\\NEW.DIZ", util + "NEW.DIZ"},
+  };
+  const int failed = testing::as_ordinary_user([&] {
+    int bits = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if (to_host_path(cases[i].dos).path != cases[i].host) bits |= 1 << i;
+    }
+    return bits;
+  });
+  ASSERT_EQ(::chmod("bbs/Files/util", 0755), 0);
+  ASSERT_NE(failed, testing::kNoOrdinaryUser);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(failed & (1 << i), 0) << cases[i].dos;
+  }
+}
+
 TEST_F(DrivePathTest, DriveRelativePathsUseThatDrivesDirectory) {
   EXPECT_EQ(to_host_path("E:files").path, in("bbs/Files"));  // root before any change
   ASSERT_EQ(change_dir("E:\\FILES"), 0);

@@ -1,14 +1,30 @@
 #!/bin/sh
-# Checks that the Debian packages the build and the tests need are installed; installs
-# the missing ones with apt-get when run as root, otherwise prints the apt-get line.
-# With --test it also offers the packages some tests use where they are installed (the
-# zsh and fish functions of areahop, the manual pages, lintian on the Debian package):
-# installed when run as root, otherwise named, and those tests are skipped.
+# Checks that the Debian packages (looked up with dpkg-query) a step needs are installed;
+# installs the missing ones with apt-get when run as root, otherwise prints the apt-get
+# line and fails.
+#   ensure-deps.sh          the build, the demo and the install: the build packages
+#   ensure-deps.sh --test   the build packages and the test packages; it also offers the
+#                           packages some tests use where they are installed (the zsh
+#                           and fish functions of areahop, the manual pages, lintian on
+#                           the Debian package): installed when run as root, otherwise
+#                           named, and those tests are skipped
+#   ensure-deps.sh --bench  the build packages and the benchmarks' peers
 set -e
-need="cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libncurses-dev tmux"
+need="cmake g++ make pkg-config libncurses-dev"
 optional=""
-[ "$1" = "--bench" ] && need="$need libbenchmark-dev gawk mawk time vim-nox file"
-[ "$1" = "--test" ] && optional="zsh fish man-db groff-base lintian"
+case ${1:-} in
+  --test)
+    need="$need googletest libgtest-dev libgmock-dev tmux"
+    optional="zsh fish man-db groff-base lintian" ;;
+  --bench) need="$need libbenchmark-dev gawk mawk time vim-nox file strace" ;;
+  "") ;;
+  *) echo "usage: ensure-deps.sh [--test | --bench]" >&2; exit 2 ;;
+esac
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "ensure-deps: no dpkg-query: this is not Debian (or a derivative). Install by hand:"
+  echo "  $need${optional:+ (optional for the tests:$optional)}"
+  exit 0
+fi
 
 missing_of() {
   out=""

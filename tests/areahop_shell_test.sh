@@ -60,6 +60,13 @@ pwd_is() {
   printf '%s\n' "$2" | cmp -s - "$file"
 }
 
+# shell_ready: the shell of the session reads what is typed: it answers a marker
+# (typed as RE''ADY, so the typed line itself does not match).
+shell_ready() {
+  type_line "echo RE''ADY"
+  tmx_wait_for "$session" READY 20
+}
+
 # open_chooser: runs the function and waits for the list.
 open_chooser() {
   type_line "areahop '$scratch/FILECFG.PRO'"
@@ -70,7 +77,7 @@ open_chooser() {
 run_case() {
   local shell=$1 funcs=$2 start=$3 setup=$4 got
   tmx_start "$session" 80 25 "$start" || die "$shell: tmux did not start"
-  sleep 0.5
+  shell_ready || die "$shell: the shell did not start"
   type_line "$setup"
   type_line "source '$funcs'; cd '$scratch/home'"
 
@@ -84,7 +91,7 @@ run_case() {
   # Esc leaves the shell where it was.
   open_chooser "$shell"
   tmx_send "$session" Escape
-  sleep 0.3  # a key right behind Esc would make it an Alt key
+  tmx_wait_program_gone "$session" areahop 10 || die "$shell: Esc did not end the chooser"
   got=$(pwd_after "$shell.esc") || die "$shell: no directory after Esc"
   [ "$got" = "$drive_e/files/util" ] || die "$shell: after Esc in '$got'"
 
@@ -110,7 +117,7 @@ run_case() {
 strict_case() {
   local shell=$1 funcs=$2 out="$scratch/pwd.$1.strict" got i
   tmx_start "$session" 80 25 "" || die "$shell strict: tmux did not start"
-  sleep 0.5
+  shell_ready || die "$shell strict: the shell did not start"
   type_line "$posix_setup; cd '$scratch/home'"
   type_line "$shell -euc '. \"\$0\"; areahop \"\$1\"; pwd > \"\$2\"' '$funcs' '$scratch/FILECFG.PRO' '$out'"
   tmx_wait_screen "$session" areahop "Choose file area" 10 || die "$shell strict: the chooser did not show"
@@ -131,7 +138,7 @@ strict_case bash "$BBS_SOURCE/areahop/shell/areahop.bash"
 
 # Without the function: the directory on standard output, the chooser on the terminal.
 tmx_start "$session" 80 25 "" || die "tmux did not start"
-sleep 0.5
+shell_ready || die "the shell did not start"
 type_line "export DOS_DRIVE_E='$drive_e'; cd '$scratch/home'"
 type_line "cd \"\$('$BBS_BIN/areahop' '$scratch/FILECFG.PRO')\""
 tmx_wait_screen "$session" areahop "Choose file area" 10 || die "standard output: the chooser did not show"

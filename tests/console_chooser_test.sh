@@ -28,8 +28,8 @@ tmx_wait_for r "Item 40" 5 || fail "End did not show item 40"
 grep -qF $'\e[40mItem 40' <<<"$(tmx_capture_esc r | sed -n 18p)" || fail "End: item 40 not highlighted on the bottom row"
 [ "$(tmx_capture r | sed -n 4p)" = "       ║ Item 26$(blanks 53)║" ] || fail "End: top item is not 26"
 tmx_send r PPage Down Down q a a
-sleep 0.3
-grep -qF $'\e[40mItem 28' <<<"$(tmx_capture_esc r | sed -n 7p)" || fail "PgUp, Down, q, a: item 28 not highlighted"
+row_shows() { grep -qF -- "$3" <<<"$(tmx_capture_esc "$1" | sed -n "$2p")"; }
+wait_until 10 row_shows r 7 $'\e[40mItem 28' || fail "PgUp, Down, q, a: item 28 not highlighted"
 tmx_send r Enter
 tmx_wait_idle r 10 || fail "Enter did not end the chooser"
 tmx_wait_for r "CHOSEN 28" 5 || fail "Enter did not return item 28"

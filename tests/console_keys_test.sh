@@ -18,13 +18,18 @@ for term in tmux-256color screen xterm-256color; do
   name="keys-${term%%-*}"
   TMX_TERM=$term tmx_start "$name" 80 25 "$demo keys"
   tmx_wait_screen "$name" console_demo READY 10 || { tmx_fail "$name" "$term: demo did not start"; continue; }
+  # Each key once the one before it is shown: a key is never sent into the middle of
+  # the last one's sequence.
   for key in "${keys[@]}"; do
+    before=$(tmx_capture "$name")
     tmx_send "$name" "$key"
-    sleep 0.05
+    tmx_wait_change "$name" "$before" 10 || tmx_fail "$name" "$term: no code shown for $key"
   done
-  # A lone Esc (waited for), then x: two keys, not Alt-X.
+  # A lone Esc (its code shown once the program has taken it for Esc), then x: two
+  # keys, not Alt-X.
+  before=$(tmx_capture "$name")
   tmx_send "$name" Escape
-  sleep 0.3
+  tmx_wait_change "$name" "$before" 10 || tmx_fail "$name" "$term: no code shown for Esc"
   tmx_send "$name" x
   tmx_send "$name" -l 'END'
   if ! tmx_wait_for "$name" "69 78 68" 5; then

@@ -42,8 +42,7 @@ run_case() {
     fail "$name: the cursor keys were left in application mode"
   tmx_send "$name" -l "stty -g > $work/$name.after"
   tmx_send "$name" Enter
-  local i
-  for i in $(seq 1 50); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
+  wait_until 20 test -s "$work/$name.after"
   cmp -s "$work/$name.before" "$work/$name.after" || fail "$name: terminal modes not restored"
   tmx_kill "$name"
   [ "$fails" = 0 ] && echo "ok: $name"
@@ -78,7 +77,7 @@ for i in 1 2 3; do
   tmx_start tk 80 25 "ASAN_OPTIONS=detect_leaks=0 $demo hangup"
   tmx_wait_screen tk console_demo READY 10 || fail "tmux close: demo did not start"
   tmx_kill tk
-  for _ in $(seq 1 50); do [ -s "$work/hangup.txt" ] && break; sleep 0.1; done
+  wait_until 20 test -s "$work/hangup.txt"
   [ "$(cat "$work/hangup.txt" 2>/dev/null)" = "HANDLER 1" ] || fail "tmux close $i: handler did not run"
 done
 unset CONSOLE_DEMO_HANGUP_FILE

@@ -38,8 +38,8 @@ for want in $'\e[42m2' $'\e[46m3' $'\e[41m4' $'\e[43m6' $'\e[47m7' $'\e[5m'; do
 done
 tmx_send g x
 tmx_wait_idle g 10 || fail "glyphs: the program did not end"
-sleep 0.2
-tmx_alternate_on g && fail "glyphs: alternate screen still on after exit"
+alternate_off() { ! tmx_alternate_on "$1"; }
+wait_until 10 alternate_off g || fail "glyphs: alternate screen still on after exit"
 after=$(tmx_capture g)
 grep -q BEFORE-RUN <<<"$after" || fail "the shell's screen was not given back"
 grep -q READY <<<"$after" && fail "the program's screen is left on the normal screen"
@@ -60,7 +60,6 @@ tmx_start n 80 25 "$demo glyphs --normal"
 tmx_wait_screen n console_demo READY 10 || fail "normal: demo did not start"
 tmx_alternate_on n && fail "normal: the alternate screen was used"
 tmx_send n x
-sleep 0.3
 [ "$(tmx_run_status n)" = 0 ] || fail "normal: exit status"
 after=$(tmx_capture n)
 grep -qF '►◄↕‼¶§▬↨↑↓→←∟↔▲▼' <<<"$after" || fail "normal: the glyphs did not stay"
@@ -109,7 +108,10 @@ for shape in underline:4 block:2; do
   tmx_wait_screen c console_demo READY 10 || fail "cursor: demo did not start"
   tmx_send c C-q
   tmx_wait_idle c 10
-  sleep 0.2
+  # The pipe has passed on the program's last bytes once the shell's prompt is behind
+  # them.
+  prompt_piped() { tail -c 200 "$1" | grep -qF '$ '; }
+  wait_until 10 prompt_piped "$work/${shape%%:*}.out" || fail "cursor: the prompt after the program was not piped"
   tmx pipe-pane -t c
   grep -qF $'\e['"${shape##*:}"' q' "$work/${shape%%:*}.out" || fail "cursor: no ${shape%%:*} style sent"
   # The terminal's own style back at exit (tmux's Se), after the last style set.

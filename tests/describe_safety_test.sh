@@ -14,7 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export LC_ALL=C
 bin=${BBS_BIN:?}/describe
 work=$(mktemp -d "${TMPDIR:-/tmp}/describe_safety.XXXXXX")
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"; test_cleanup' EXIT
 cd "$work" || exit 1
 : > empty.in
 zeros() { printf "%0${1}d" 0 | tr 0 '\000'; }
@@ -218,7 +218,11 @@ code=$?
 
 # --- Refusals for root and for an ordinary user: 5, the file as it was ---
 # USER | NAME | its mode | the directory's mode | exit code
+# The ordinary user runs a copy of describe that it can reach, in a work directory of
+# mode 0755 under /tmp (the build and TMPDIR may be private to root).
 chmod 755 "$work"
+reachable_copy nobody_dir "$bin" || die "no copy of describe for an ordinary user"
+nobody_bin=$nobody_dir/describe
 while IFS='|' read -r user name mode dirmode expected; do
   rm -rf shared
   mkdir shared
@@ -230,7 +234,7 @@ while IFS='|' read -r user name mode dirmode expected; do
     (cd shared && run_describe SONG.MOD "$name" && exit "$code")
   else
     (cd shared && timeout 10 setpriv --reuid=65534 --regid=65534 --clear-groups \
-      "$bin" SONG.MOD "$name" > "$work/out.txt" 2> "$work/err.txt" < "$work/empty.in")
+      "$nobody_bin" SONG.MOD "$name" > "$work/out.txt" 2> "$work/err.txt" < "$work/empty.in")
   fi
   code=$?
   row="$user, $name mode $mode in a directory of mode $dirmode"

@@ -69,7 +69,19 @@ doc=$tmp/root/usr/share/doc/bbstools
 head -1 "$doc/copyright" 2>/dev/null |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "no machine-readable copyright file"
-grep -q '^License: ' "$doc/copyright" 2>/dev/null || fail "the copyright file names no licence"
+grep -q '^License: Expat$' "$doc/copyright" 2>/dev/null || fail "the copyright file names no licence"
+grep -qF 'Copyright: 2026 the bbstools authors' "$doc/copyright" 2>/dev/null ||
+  fail "the copyright file names no holder"
+grep -qi 'all rights reserved' "$doc/copyright" 2>/dev/null && fail "the copyright file reserves all rights"
+# The licence text of the copyright file is the one of LICENSE, line for line.
+diff <(awk 'text; /^License: Expat$/ && ++n == 2 { text = 1 }' "$doc/copyright" | sed 's/^ //; s/^\.$//') \
+  <(sed -n '/^Permission/,$p' "$src/LICENSE") >"$tmp/licence.diff" ||
+  fail "the copyright file's licence differs from LICENSE: $(head -5 "$tmp/licence.diff")"
+[ -e "$doc/LICENSE" ] && fail "the package ships LICENSE besides its copyright file"
+for f in describe-upload.sh toplist-areas.service toplist-areas.timer; do
+  [ -f "$doc/examples/$f" ] || fail "examples/$f is not in the package"
+done
+[ -x "$doc/examples/describe-upload.sh" ] || fail "examples/describe-upload.sh is not executable"
 first=$(gzip -dc "$doc/changelog.gz" 2>/dev/null | head -1)
 [ "$first" = "bbstools ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
   fail "changelog.gz starts: $first"
@@ -113,6 +125,21 @@ if command -v lintian >/dev/null 2>&1; then
     cat "$tmp/lintian.log"
     fail "lintian exit $rc"
   fi
+  # A Release build is hardened (fortified, stack protector, RELRO with immediate
+  # binding); lintian's informational tags show what it finds missing. A test build
+  # (sanitizers, no optimisation) is not, so there it is not asked.
+  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  if [ "$build_type" = Release ]; then
+    lintian -I --pedantic --fail-on none --tag-display-limit 0 "$deb" >"$tmp/lintian-i.log" 2>&1
+    grep -E '^[EWIP]: .*hardening-' "$tmp/lintian-i.log" | sed 's/^/FAIL: lintian: /'
+    fails=$((fails + $(grep -cE '^[EWIP]: .*hardening-' "$tmp/lintian-i.log")))
+  else
+    echo "SKIP: lintian's hardening tags (a $build_type build; they are checked on Release)"
+  fi
+  for f in usr/bin/areahop usr/bin/runpick usr/bin/toplist usr/lib/bbstools/bin/editor; do
+    grep -qxF "bbstools: hardening-no-fortify-functions [$f]" "$overrides" ||
+      fail "no override with its reason for $f's hardening-no-fortify-functions"
+  done
 else
   echo "SKIP: lintian is not installed (make test installs it when run as root)"
 fi

@@ -144,7 +144,7 @@ if wait_on areahop "Choose file area" 15; then
   if wait_on areahop "Choose file area" 10; then
     send Down Down Down Down
     send Enter
-    sleep 0.5
+    tmx_wait_program_gone "$s" areahop 10 || fail "Enter did not end the area list"
     send -l 'echo "at:$PWD"'
     send Enter
     wait_for "at:$demo/D/FILES/NEW" 10 || fail "hop to the remapped uploads area failed"
@@ -153,7 +153,7 @@ if wait_on areahop "Choose file area" 15; then
   send Enter
   if wait_on areahop "Choose file area" 10; then
     send Escape
-    sleep 0.5
+    tmx_wait_program_gone "$s" areahop 10 || fail "Esc did not end the area list"
     send -l 'echo "still:$PWD"'
     send Enter
     wait_for "still:$demo/D/FILES/NEW" 10 || fail "Esc changed the directory"

@@ -15,13 +15,24 @@ if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
   die "cmake --install"
 fi
 
-for f in bin/editor bin/describe bin/runpick bin/areahop bin/toplist; do
+for f in lib/bbstools/bin/editor bin/describe bin/runpick bin/areahop bin/toplist; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
-for p in editor describe runpick areahop toplist; do
+for p in bbstools-editor describe runpick areahop toplist; do
   [ -f "$prefix/share/man/man1/$p.1.gz" ] || [ -f "$prefix/share/man/man1/$p.1" ] ||
     fail "man page $p.1 not installed"
 done
+# A bare "editor" in PREFIX/bin (before /usr/bin in PATH) would stand in for the system's
+# editor (git commit, sensible-editor), and editor.1 for its page.
+for f in bin/editor share/man/man1/editor.1.gz share/man/man1/editor.1; do
+  [ -e "$prefix/$f" ] && fail "$f installed: it would shadow the system's editor"
+done
+for f in share/doc/bbstools/LICENSE share/doc/bbstools/README.md \
+  share/doc/bbstools/examples/toplist-areas.service share/doc/bbstools/examples/toplist-areas.timer; do
+  [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+[ -x "$prefix/share/doc/bbstools/examples/describe-upload.sh" ] ||
+  fail "share/doc/bbstools/examples/describe-upload.sh not installed as a program"
 for f in share/bbstools/areahop.bash share/bbstools/areahop.zsh share/bbstools/areahop.fish \
   share/bbstools/demo.sh share/bbstools/demo/VC.MNU share/bbstools/demo/FILECFG.PRO \
   share/bbstools/demo/D/FILES/UTIL/FILES.BBS share/bbstools/demo/D/FILES/MUSIC/FUNKY.MOD; do
@@ -32,9 +43,6 @@ for shell in bash zsh fish; do
   grep -qF "source $prefix/share/bbstools/areahop.$shell" "$prefix/share/bbstools/areahop.$shell" 2>/dev/null ||
     fail "areahop.$shell names another prefix: $(sed -n 2p "$prefix/share/bbstools/areahop.$shell" 2>&1)"
 done
-# A plain install puts the editor into bin with the others; only the Debian package
-# keeps it apart.
-[ -e "$prefix/lib/bbstools" ] && fail "a plain install made lib/bbstools"
 # Each program is installed by one rule only.
 for p in editor describe runpick areahop toplist; do
   n=$(grep -c "/bin/$p\$" "$tmp/install.log")
@@ -98,6 +106,40 @@ if command -v tmux >/dev/null 2>&1 && [ -f "$src/tests/tmux_lib.sh" ]; then
   tmx_kill "$s"
 else
   echo "SKIP: describe's usage screen (no tmux or tests/tmux_lib.sh)"
+fi
+
+# The installed demo finds the editor where the install put it.
+plan=$(env -u BBS_BIN sh "$prefix/share/bbstools/demo.sh" </dev/null 2>&1)
+case $plan in *"programs:      $prefix/bin"*) ;; *) fail "installed demo: $plan" ;; esac
+if command -v tmux >/dev/null 2>&1 && declare -F tmx_start >/dev/null; then
+  s=demo
+  tmx_start "$s" 80 25 "env -u BBS_BIN BBS_DEMO_DIR='$tmp/demo' sh '$prefix/share/bbstools/demo.sh'"
+  if tmx_wait_screen "$s" runpick 'Program menu' 20; then
+    tmx_send "$s" Enter  # E: the editor on WELCOME.TXT
+    tmx_wait_screen "$s" editor 'Welcome to the bbstools demo BBS' 20 ||
+      tmx_fail "$s" "installed demo: the editor did not open WELCOME.TXT"
+  else
+    tmx_fail "$s" "installed demo: no menu"
+  fi
+  tmx_kill "$s"
+fi
+
+# make uninstall: every file of the manifest and bbstools' own directories go; the
+# shared directories stay, and so does a file of another package in them.
+manifest=$build/install_manifest.txt
+: >"$prefix/bin/other-tool"
+if [ -f "$manifest" ] && grep -qxF "$prefix/bin/toplist" "$manifest"; then
+  cp "$manifest" "$tmp/manifest"
+  sh "$src/scripts/uninstall.sh" "$tmp/manifest" >"$tmp/uninstall.log" 2>&1 ||
+    fail "uninstall: $(cat "$tmp/uninstall.log")"
+  left=$(cd "$prefix" && find . ! -type d | sort)
+  [ "$left" = "./bin/other-tool" ] || fail "uninstall left: $left"
+  for d in share/bbstools share/doc/bbstools lib/bbstools; do
+    [ -e "$prefix/$d" ] && fail "uninstall left $d"
+  done
+  [ -d "$prefix/bin" ] || fail "uninstall removed bin, which other packages share"
+else
+  fail "no install manifest naming $prefix/bin/toplist in $build"
 fi
 
 finish "release install: ok"

@@ -28,10 +28,10 @@ check() {
     tmx_kill "$S"
     return
   fi
-  sleep 0.3
+  # The program reads the keys once it has the terminal (nothing flushes its input).
   # shellcheck disable=SC2086
   tmx_send "$S" $keys
-  for _ in $(seq 100); do [ -e "$WORK/done" ] && break; sleep 0.05; done
+  wait_until 20 test -e "$WORK/done" || fail "$label: $program did not end"
   local got
   got=$(tmx display-message -p -t "$S" '#{cursor_x},#{cursor_y}')
   [ "$got" = "$want" ] || fail "$label: cursor at $got, wanted $want"

@@ -14,6 +14,7 @@
 # Functions: tmx_require, tmx_start NAME COLS ROWS 'command', tmx_send NAME keys...,
 # tmx_wait_program NAME PROGRAM [timeout], tmx_wait_screen NAME PROGRAM text [timeout],
 # tmx_wait_for NAME text [timeout], tmx_wait_gone NAME text [timeout],
+# tmx_wait_change NAME screen [timeout], tmx_wait_program_gone NAME PROGRAM [timeout],
 # tmx_wait_idle NAME [timeout], tmx_capture NAME, tmx_capture_esc NAME,
 # tmx_run_status NAME, tmx_pane_pid NAME, tmx_alternate_on NAME, tmx_fail NAME msg,
 # tmx_kill NAME, and tmx (tmux itself on the private server, for anything else:
@@ -22,8 +23,9 @@
 # The failure helpers (fail, die, finish) come with it from test_lib.sh.
 #
 # Every session lives on a private tmux server (socket bbs-test-<pid>-<random>), so
-# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it. A
-# script that sets its own EXIT trap should call tmx_cleanup from it.
+# the user's own tmux server is never touched; tmx_cleanup (run at exit) kills it, and
+# runs test_cleanup (test_lib.sh). A script that sets its own EXIT trap should call
+# tmx_cleanup from it.
 
 # shellcheck source=tests/test_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
@@ -44,6 +46,7 @@ tmx_require() {
 tmx_cleanup() {
   tmx kill-server >/dev/null 2>&1 || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$TMX_SOCKET"
+  test_cleanup
 }
 trap tmx_cleanup EXIT
 
@@ -69,12 +72,9 @@ tmx_start() {
   done
   tmx set-option -t "$name" -g status off >/dev/null 2>&1
   tmx resize-window -t "$name" -x "$cols" -y "$rows" >/dev/null 2>&1
-  # Wait for the prompt before typing.
-  local i
-  for i in $(seq 1 50); do
-    if tmx capture-pane -p -t "$name" 2>/dev/null | grep -q '\$'; then break; fi
-    sleep 0.1
-  done
+  # Wait for the prompt before typing (a busy machine may take seconds to start bash).
+  tmx_prompt() { tmx capture-pane -p -t "$1" 2>/dev/null | grep -q '\$'; }
+  wait_until 30 tmx_prompt "$name"
   if [ -n "$cmd" ]; then
     tmx send-keys -t "$name" -l -- 'eval "$TMX_COMMAND"'
     tmx send-keys -t "$name" Enter
@@ -162,6 +162,29 @@ tmx_wait_gone() {
     fi
     sleep 0.05
   done
+}
+
+# tmx_wait_change NAME 'screen' [timeout_s]: polls until the pane's text differs from
+# screen (an earlier tmx_capture): the program has answered the last key. Non-zero on
+# timeout (default 10 s).
+tmx_wait_change() {
+  local name=$1 before=$2 timeout=${3:-10}
+  tmx_changed() { [ "$(tmx capture-pane -p -t "$1" 2>/dev/null)" != "$2" ]; }
+  wait_until "$timeout" tmx_changed "$name" "$before"
+}
+
+# tmx_wait_program_gone NAME PROGRAM [timeout_s]: waits until PROGRAM no longer runs on
+# the pane's terminal, so that what is typed next reaches the shell (a key typed right
+# behind an Esc would reach the program as Alt and that key). Non-zero on timeout
+# (default 10 s).
+tmx_wait_program_gone() {
+  local name=$1 program=$2 timeout=${3:-10}
+  tmx_program_gone() {
+    local tty
+    tty=$(tmx display-message -p -t "$1" '#{pane_tty}' 2>/dev/null) || return 1
+    ! ps -t "${tty#/dev/}" -o comm= 2>/dev/null | grep -qxF -- "$2"
+  }
+  wait_until "$timeout" tmx_program_gone "$name" "$program"
 }
 
 # tmx_wait_idle NAME [timeout_s]: waits until the program started in the pane has
