@@ -30,27 +30,16 @@ void PageBuffer::Release::operator()(char* data) const {
   ::operator delete (data, std::align_val_t{kPageSize});
 }
 
-BufferedReader::BufferedReader(std::size_t buffer_size, std::size_t line_capacity)
-    : buffer_(std::max<std::size_t>(buffer_size, 1)), capacity_(line_capacity) {
-  long_line_.reserve(capacity_);
+InputFile::~InputFile() {
+  close();
 }
 
-BufferedReader::~BufferedReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void BufferedReader::open(const std::string& host_path, const std::string& dos_name) {
+void InputFile::open(const std::string& host_path, const std::string& dos_name) {
   close();
   name_ = dos_name;
-  pos_ = end_ = 0;
-  base_ = file_pos_ = line_start_ = line_length_ = 0;
-  whole_line_ = {};
-  ended_ = false;
-  skip_lf_ = line_cut_ = line_cr_ = line_lf_ = false;
   identity_ = FileIdentity{};
   const FileResult opened = open_input(host_path);
   if (!opened.ok()) {
-    ended_ = true;
     report_io_error(opened.error, "open " + name_, opened.err_no);
     return;
   }
@@ -61,138 +50,9 @@ void BufferedReader::open(const std::string& host_path, const std::string& dos_n
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void BufferedReader::fill() {
-  pos_ = end_ = 0;
-  base_ = file_pos_;
-  if (ended_ || fd_ < 0) {
-    ended_ = true;
-    return;
-  }
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
-    ended_ = true;
-    if (got < 0) report_errno(kReadError, "read", name_);
-    return;
-  }
-  end_ = static_cast<std::size_t>(got);
-  file_pos_ += end_;
-  // Ctrl-Z ends the file: nothing behind it is read.
-  if (const void* z = std::memchr(buffer_.data(), kCtrlZ, end_)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
-    ended_ = true;
-  }
-}
-
-bool BufferedReader::has_data() {
-  while (pos_ == end_) {
-    if (ended_) return false;
-    fill();
-  }
-  return true;
-}
-
-void BufferedReader::skip_pending_lf() {
-  if (!skip_lf_) return;
-  skip_lf_ = false;
-  line_lf_ = has_data() && buffer_.data()[pos_] == '\n';
-  if (line_lf_) ++pos_;
-}
-
-std::uint64_t BufferedReader::offset() {
-  skip_pending_lf();
-  return base_ + pos_;
-}
-
-bool BufferedReader::line_is_plain() {
-  skip_pending_lf();
-  return line_cr_ && line_lf_ && !line_cut_;
-}
-
-void BufferedReader::seek(std::uint64_t offset) {
-  if (fd_ < 0) return;
-  skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
-  line_length_ = 0;
-  whole_line_ = {};
-  if (offset >= base_ && offset <= base_ + end_) {
-    // Still in the buffer: no need to read it again.
-    pos_ = static_cast<std::size_t>(offset - base_);
-    return;
-  }
-  pos_ = end_ = 0;
-  base_ = file_pos_ = offset;
-  ended_ = false;
-  skip_lf_ = line_cr_ = line_lf_ = line_cut_ = false;
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    ended_ = true;
-    report_errno(kReadError, "seek", name_);
-  }
-}
-
-std::string_view BufferedReader::read_line() {
-  skip_pending_lf();
-  line_start_ = base_ + pos_;
-  line_cr_ = line_lf_ = line_cut_ = false;
-  line_length_ = 0;
-  whole_line_ = {};
-  if (!has_data()) return {};
-  line_start_ = base_ + pos_;
-  const char* start = buffer_.data() + pos_;
-  std::size_t avail = end_ - pos_;
-  if (const void* cr = std::memchr(start, '\r', avail)) {
-    // The whole line lies in the buffer.
-    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-    pos_ += length + 1;
-    skip_lf_ = line_cr_ = true;
-    line_cut_ = length > capacity_;
-    line_length_ = length;
-    whole_line_ = {start, length};
-    return {start, std::min(length, capacity_)};
-  }
-  // The line runs over the end of the buffer: keep its first characters (up to the
-  // capacity) aside and skip the rest up to its CR or the end of the file.
-  std::uint64_t total = avail;
-  long_line_.assign(start, std::min(avail, capacity_));
-  pos_ = end_;
-  while (has_data()) {
-    start = buffer_.data() + pos_;
-    avail = end_ - pos_;
-    const void* cr = std::memchr(start, '\r', avail);
-    const std::size_t length =
-        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : avail;
-    total += length;
-    if (long_line_.size() < capacity_) {
-      long_line_.append(start, std::min(length, capacity_ - long_line_.size()));
-    }
-    if (cr) {
-      pos_ += length + 1;
-      skip_lf_ = line_cr_ = true;
-      break;
-    }
-    pos_ = end_;
-  }
-  line_cut_ = total > capacity_;
-  line_length_ = total;
-  // The start of a longer line is gone from the buffer; a short one is kept aside.
-  if (!line_cut_) whole_line_ = long_line_;
-  return long_line_;
-}
-
-bool BufferedReader::at_eof() {
-  skip_pending_lf();
-  return !has_data();
-}
-
-void BufferedReader::close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  pos_ = end_ = 0;
-  ended_ = true;
-  skip_lf_ = false;
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 BufferedWriter::BufferedWriter(std::size_t buffer_size)

@@ -1,13 +1,8 @@
-// Sequential reading and writing of text files with the DOS line rules, in large
-// blocks, so that a file of any size goes through in constant memory.
+// Large-block access to files of any size in constant memory: an input file opened
+// with its identity, and a writer that ends lines with CR LF.
 //
-// Reading: CR ends a line and an LF right behind it is skipped; a lone LF is an
-// ordinary character; Ctrl-Z or the physical end ends the file; a line is cut to its
-// capacity (255 characters unless told) and the rest of it skipped; its full length
-// and, while the buffer holds it, its full text stay known, so that a rewrite can keep
-// the whole line. Reading at the end gives an empty line, so an empty file reads as one
-// empty line. The file is opened through open_input (file_ops.h): a FIFO, a socket or a
-// directory is refused at once (5), never waited on.
+// The input is opened through open_input (file_ops.h): a FIFO, a socket or a directory
+// is refused at once (5), never waited on.
 //
 // Writing: every line ends with CR LF. The writer never opens a file itself: it writes
 // to a descriptor that the caller made (a Replacement, create_exclusive) and closes.
@@ -53,41 +48,18 @@ class PageBuffer {
 
 // FileIdentity and identity_of come from posix_file.h.
 
-class BufferedReader {
+// An existing file opened for reading only, with what it was when it was opened; the
+// caller reads it through fd() (toplist's list passes read it in blocks of their own).
+class InputFile {
  public:
-  explicit BufferedReader(std::size_t buffer_size = kDefaultBufferSize,
-                          std::size_t line_capacity = kShortStringCapacity);
-  ~BufferedReader();
-  BufferedReader(const BufferedReader&) = delete;
-  BufferedReader& operator=(const BufferedReader&) = delete;
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
 
   // Opens an existing host file for reading only; `dos_name` names it in reports.
   void open(const std::string& host_path, const std::string& dos_name);
   bool is_open() const { return fd_ >= 0; }
-
-  // The next line, cut to the line capacity. The view stays valid until the next call
-  // of read_line(), at_eof(), offset(), line_is_plain() or seek().
-  std::string_view read_line();
-  // True when nothing more can be read. Call it after handling the line just read.
-  bool at_eof();
-
-  // The byte offset in the file of the line just read, and of what follows it. At the
-  // end of the file, offset() is where the lines end: the Ctrl-Z, or the file's size.
-  std::uint64_t line_start() const { return line_start_; }
-  std::uint64_t offset();
-  // The number of characters of the line just read, before its CR (or the end of the
-  // file), also when read_line() cut it.
-  std::uint64_t line_length() const { return line_length_; }
-  // The line just read, uncut, when the buffer held all of it at once; an empty view
-  // when it ran over the buffer's end (then only line_start() and line_length() tell
-  // where it lies). Valid as long as the view from read_line().
-  std::string_view whole_line() const { return whole_line_; }
-  // True when the line just read ended with CR LF and was not cut: written back with
-  // a CR LF, it comes back byte for byte.
-  bool line_is_plain();
-
-  // Goes on reading at `offset`, which must be the start of a line.
-  void seek(std::uint64_t offset);
 
   // The opened file as it was when it was opened (its size counts every byte, also
   // those behind a Ctrl-Z).
@@ -98,28 +70,9 @@ class BufferedReader {
   void close();
 
  private:
-  bool has_data();
-  void fill();
-  void skip_pending_lf();
-
-  PageBuffer buffer_;
-  std::size_t capacity_;
-  std::string long_line_;  // a line that runs over the end of the buffer
   std::string name_;
   FileIdentity identity_;
   int fd_ = -1;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::uint64_t base_ = 0;      // file offset of buffer_[0]
-  std::uint64_t file_pos_ = 0;  // file offset of the next read
-  std::uint64_t line_start_ = 0;
-  std::uint64_t line_length_ = 0;
-  std::string_view whole_line_;
-  bool ended_ = false;    // no more data will come from the file
-  bool skip_lf_ = false;  // the last line ended with CR: an LF next belongs to it
-  bool line_cut_ = false;
-  bool line_cr_ = false;  // the last line ended with CR
-  bool line_lf_ = false;  // ... and an LF followed
 };
 
 class BufferedWriter {

@@ -23,79 +23,24 @@ using testing::read_file;
 using testing::ScopedTempDir;
 using testing::write_file;
 
-// All lines of a file, read the way the list passes read it.
-std::vector<std::string> read_all(const std::string& path, std::size_t buffer_size,
-                                  std::size_t capacity = kShortStringCapacity) {
-  BufferedReader reader(buffer_size, capacity);
-  reader.open(path, "TEST.BBS");
-  std::vector<std::string> lines;
-  do {
-    lines.emplace_back(reader.read_line());
-  } while (!reader.at_eof());
-  reader.close();
-  return lines;
-}
-
-struct ReadCase {
-  std::string bytes;
-  std::vector<std::string> lines;
-};
-
-TEST(BufferedReader, FollowsTheDosLineRulesAtEveryBufferSize) {
-  const std::string long_line(300, 'L');
-  const std::vector<ReadCase> cases = {
-      {"", {""}},
-      {"a\r\n", {"a"}},
-      {"a", {"a"}},
-      {"a\r\nb", {"a", "b"}},
-      {"a\r\n\r\n", {"a", ""}},
-      {"a\rb\r", {"a", "b"}},  // lone CR ends a line
-      {"a\nb\r\n", {"a\nb"}},  // lone LF is a character
-      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"a\r\nb\x1a"
-       "c\r\n",
-       {"a", "b"}},  // Ctrl-Z ends the file
-      {"a\r\n\x1a", {"a"}},
-      {"\x1a", {""}},
-      {long_line + "\r\nz\r\n", {long_line.substr(0, 255), "z"}},
-      {long_line, {long_line.substr(0, 255)}},
-      {"\r\n", {""}},
-  };
+TEST(InputFile, KnowsWhatTheFileWasWhenItWasOpened) {
   ScopedTempDir dir;
-  for (std::size_t buffer_size : {1, 2, 3, 7, 256, 4096}) {
-    for (const ReadCase& c : cases) {
-      write_file("T.BBS", c.bytes);
-      EXPECT_EQ(read_all("T.BBS", buffer_size), c.lines)
-          << "buffer " << buffer_size << ", bytes \"" << c.bytes.substr(0, 20) << "\"";
-    }
-  }
-  // A smaller capacity cuts there, whether the buffer holds the line or not.
-  write_file("T.BBS", "abcdefgh\r\nxy\r\n");
-  for (std::size_t buffer_size : {3, 4096}) {
-    EXPECT_EQ(read_all("T.BBS", buffer_size, 5), (std::vector<std::string>{"abcde", "xy"}));
-  }
-}
-
-TEST(BufferedReader, TellsWhereTheLinesEndAndWhatTheFileWas) {
-  ScopedTempDir dir;
-  // The lines end at the Ctrl-Z; the identity still counts every byte of the file.
   write_file("T.BBS", "a\r\nb\r\n\x1atail\r\n");
-  for (std::size_t buffer_size : {2, 4096}) {
-    BufferedReader reader(buffer_size);
-    reader.open("T.BBS", "T.BBS");
-    while (!reader.at_eof()) reader.read_line();
-    EXPECT_EQ(reader.offset(), 6u) << buffer_size;
-    EXPECT_EQ(reader.identity().size, 13u);
-    struct stat st;
-    ASSERT_EQ(::stat("T.BBS", &st), 0);
-    EXPECT_EQ(reader.identity(), identity_of(st));
-    // Read again from the start: the same first line.
-    reader.seek(0);
-    EXPECT_EQ(reader.read_line(), "a") << buffer_size;
-  }
+  InputFile file;
+  file.open("T.BBS", "T.BBS");
+  ASSERT_TRUE(file.is_open());
+  EXPECT_EQ(file.identity().size, 13u);  // every byte, also behind the Ctrl-Z
+  struct stat st;
+  ASSERT_EQ(::stat("T.BBS", &st), 0);
+  EXPECT_EQ(file.identity(), identity_of(st));
+  char first = 0;
+  EXPECT_EQ(::pread(file.fd(), &first, 1, 0), 1);
+  EXPECT_EQ(first, 'a');
+  file.close();
+  EXPECT_FALSE(file.is_open());
 }
 
-TEST(BufferedReader, RefusesWhatIsNoFileAtOnce) {
+TEST(InputFile, RefusesWhatIsNoFileAtOnce) {
   ScopedTempDir dir;
   ASSERT_EQ(::mkfifo("PIPE.BBS", 0600), 0);
   ASSERT_EQ(::mkdir("DIR.BBS", 0755), 0);
@@ -107,9 +52,9 @@ TEST(BufferedReader, RefusesWhatIsNoFileAtOnce) {
   };
   for (const auto& [name, code] : cases) {
     ::testing::internal::CaptureStderr();
-    BufferedReader reader;
+    InputFile file;
     try {
-      reader.open(name, name);
+      file.open(name, name);
       ADD_FAILURE() << name << " was opened";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.code, code) << name;

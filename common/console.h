@@ -130,7 +130,7 @@ void shutdown_console();
 // closing terminal sends SIGHUP twice), so they cannot cut the handler short.
 // nullptr removes the handler.
 void set_hangup_handler(void (*handler)(int signal));
-// The handler set, or nullptr.
+// The handler set, or nullptr (for tests: the programs only set it).
 using HangupHandler = void (*)(int signal);
 HangupHandler hangup_handler();
 

@@ -167,10 +167,11 @@ std::array<std::pair<char32_t, std::uint8_t>, 256> make_reverse() {
 }  // namespace
 
 char32_t cp437_glyph(std::uint8_t ch) {
-  if (ch < 0x20) return kLow[ch];
+  if (ch >= 0x80) return kHigh[ch - 0x80];
   if (ch == 0x7F) return U'\u2302';
-  if (ch < 0x80) return ch;
-  return kHigh[ch - 0x80];
+  if (ch >= 0x20) return ch;
+  // The mask tells the optimiser what the tests above already say.
+  return kLow[ch & 0x1F];
 }
 
 std::optional<std::uint8_t> cp437_from_unicode(char32_t glyph) {

@@ -238,7 +238,7 @@ bool list_changed(const std::string& host_path, const dos::FileIdentity& read) {
   return ::lstat(host_path.c_str(), &st) != 0 || dos::identity_of(st) != read;
 }
 
-ListTemp::ListTemp(const ListPlace& place, const dos::BufferedReader& list) {
+ListTemp::ListTemp(const ListPlace& place, const dos::InputFile& list) {
   struct stat here;
   struct stat there;
   const bool in_current_dir = ::stat(".", &here) == 0 && ::stat(place.dir.c_str(), &there) == 0 &&
@@ -261,7 +261,7 @@ ListTemp::~ListTemp() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ListTemp::replace(const ListPlace& place, const dos::BufferedReader& list) {
+bool ListTemp::replace(const ListPlace& place, const dos::InputFile& list) {
   const std::string& list_name = place.found.name;
   const std::string replace_place = "replace " + list_name;
   const auto left_behind = [&](const std::string& why) {

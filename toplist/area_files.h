@@ -100,7 +100,7 @@ class ListTemp {
   // name) is removed; what another user put there is passed by; anything else of this
   // user's is refused (5): a link, a second name of another file, a device, a pipe, a
   // read-only file, or the list itself under this name.
-  ListTemp(const ListPlace& place, const dos::BufferedReader& list);
+  ListTemp(const ListPlace& place, const dos::InputFile& list);
   ~ListTemp();  // closes the file; a run that ended early leaves it, as it was written
   ListTemp(const ListTemp&) = delete;
   ListTemp& operator=(const ListTemp&) = delete;
@@ -120,7 +120,7 @@ class ListTemp {
   // waited for, up to kLateWriterWaitMs, where the system can tell that one does: the
   // old list has no other name, and this user owns it or is root; a line then says
   // when one still holds it after the wait).
-  bool replace(const ListPlace& place, const dos::BufferedReader& list);
+  bool replace(const ListPlace& place, const dos::InputFile& list);
 
  private:
   std::string path_;

@@ -26,7 +26,7 @@ namespace {
 bool build_once(const ListPlace& place, std::string_view line_prefix) {
   // `list` holds the opened list and the state it was read in; each pass reads its
   // lines through readers of its own, the second in the memory the first gave back.
-  dos::BufferedReader list;
+  dos::InputFile list;
   list.open(place.path, place.found.name);
   TopTable table;
   ScanTotals totals;

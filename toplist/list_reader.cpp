@@ -20,7 +20,7 @@ std::size_t buffer_size_for(std::size_t block_size) {
 
 }  // namespace
 
-ListReader::ListReader(const dos::BufferedReader& list, std::size_t block_size)
+ListReader::ListReader(const dos::InputFile& list, std::size_t block_size)
     : list_(list),
       buffer_(buffer_size_for(std::max<std::size_t>(block_size, 1))),
       block_size_(std::max<std::size_t>(block_size, 1)) {

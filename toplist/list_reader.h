@@ -4,10 +4,10 @@
 // bytes at a time (cr_bits.h), so that a list of millions of short lines costs a few
 // instructions a line.
 //
-// The line rules are those of dos::BufferedReader (buffered_io.h): CR ends a line and
-// an LF right behind it belongs to it; a lone LF is an ordinary character; a Ctrl-Z or
-// the file's end ends the lines; reading at the end gives an empty line, so an empty
-// list reads as one empty line. A read error is reported as "read NAME".
+// The line rules are DOS's: CR ends a line and an LF right behind it belongs to it; a
+// lone LF is an ordinary character; a Ctrl-Z or the file's end ends the lines; reading at the end
+// gives an empty line, so an empty list reads as one empty line. A read error is reported as "read
+// NAME".
 #pragma once
 
 #include <bit>
@@ -46,7 +46,7 @@ class ListReader {
  public:
   // `list` is the opened list (its descriptor, name and identity); it must stay open
   // while this reader is used. Reading starts at the file's start.
-  explicit ListReader(const dos::BufferedReader& list, std::size_t block_size = kListBlockSize);
+  explicit ListReader(const dos::InputFile& list, std::size_t block_size = kListBlockSize);
 
   // The next line; its views stay valid until the next call of read_line(), at_end()
   // or seek().
@@ -82,7 +82,7 @@ class ListReader {
   // Goes on reading at `offset`, which must be the start of a line.
   void seek(std::uint64_t offset);
 
-  const dos::BufferedReader& file() const { return list_; }
+  const dos::InputFile& file() const { return list_; }
 
  private:
   static constexpr std::size_t kHeadSize = dos::kShortStringCapacity;
@@ -147,7 +147,7 @@ class ListReader {
   const ListLine& read_line_across();
   bool fill();
 
-  const dos::BufferedReader& list_;
+  const dos::InputFile& list_;
   dos::PageBuffer buffer_;
   std::size_t block_size_;
   std::string head_;  // the head of a line that runs over the end of a block

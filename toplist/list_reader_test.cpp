@@ -35,7 +35,7 @@ struct ReadResult {
 // Every line of "L.BBS" as the list reader gives it; each whole text is checked
 // against the file's bytes on the way.
 ReadResult read_with_blocks(const std::string& bytes, std::size_t block_size) {
-  dos::BufferedReader file;
+  dos::InputFile file;
   file.open("L.BBS", "L.BBS");
   ListReader reader(file, block_size);
   ReadResult result;
@@ -55,7 +55,7 @@ ReadResult read_with_blocks(const std::string& bytes, std::size_t block_size) {
 
 // The same through for_each_line().
 ReadResult visit_with_blocks(std::size_t block_size) {
-  dos::BufferedReader file;
+  dos::InputFile file;
   file.open("L.BBS", "L.BBS");
   ListReader reader(file, block_size);
   ReadResult result;
@@ -70,18 +70,33 @@ ReadResult visit_with_blocks(std::size_t block_size) {
   return result;
 }
 
-// The same through the text-file reader whose rules the list reader follows.
-ReadResult read_with_buffered_reader(std::size_t buffer_size) {
-  dos::BufferedReader file(buffer_size);
-  file.open("L.BBS", "L.BBS");
+// The DOS line rules spelt out byte by byte, as the model the reader must agree with:
+// CR ends a line and an LF right behind it belongs to it, Ctrl-Z or the end ends the
+// lines, the head keeps 255 characters, a line is plain when it ends in CR LF and is
+// not cut; reading at the end gives one empty line.
+ReadResult read_with_model(const std::string& bytes) {
+  std::size_t end = bytes.find('\x1a');
+  if (end == std::string::npos) end = bytes.size();
   ReadResult result;
+  std::size_t at = 0;
   do {
-    const std::string head(file.read_line());
-    const std::uint64_t start = file.line_start();
-    const std::uint64_t length = file.line_length();
-    result.lines.push_back({head, start, length, file.line_is_plain()});
-  } while (!file.at_eof());
-  result.end = file.offset();
+    std::size_t cr = bytes.find('\r', at);
+    if (cr == std::string::npos || cr > end) cr = end;
+    const std::size_t length = cr - at;
+    std::size_t next = cr;
+    bool plain = false;
+    if (cr < end) {
+      next = cr + 1;
+      if (next < end && bytes[next] == '\n') {
+        ++next;
+        plain = length <= 255;
+      }
+    }
+    result.lines.push_back(
+        {bytes.substr(at, std::min<std::size_t>(length, 255)), at, length, plain});
+    at = next;
+  } while (at < end);
+  result.end = at;
   return result;
 }
 
@@ -130,7 +145,7 @@ TEST(ListReader, FollowsTheDosLineRulesAtEveryBlockSize) {
   }
 }
 
-TEST(ListReader, AgreesWithTheTextFileReaderOnGeneratedLists) {
+TEST(ListReader, AgreesWithTheLineRulesOnGeneratedLists) {
   static const std::vector<std::string> pieces = {
       "A.ZIP        [12] entry\r\n",
       " continuation\r\n",
@@ -151,7 +166,7 @@ TEST(ListReader, AgreesWithTheTextFileReaderOnGeneratedLists) {
     for (int i = 0; i < count; ++i) bytes += pieces[rng() % pieces.size()];
     write_file("L.BBS", bytes);
     const std::size_t block_size = 1 + rng() % 700;
-    const ReadResult expected = read_with_buffered_reader(1 + rng() % 700);
+    const ReadResult expected = read_with_model(bytes);
     const ReadResult got = read_with_blocks(bytes, block_size);
     ASSERT_EQ(got.lines, expected.lines) << "trial " << trial << ", block " << block_size;
     ASSERT_EQ(got.end, expected.end) << "trial " << trial << ", block " << block_size;
@@ -166,7 +181,7 @@ TEST(ListReader, SeekGoesOnAtALineStartInOrOutsideTheBlock) {
   ScopedTempDir dir;
   const std::string bytes = "first\r\nsecond\r\nthird\r\n\x1a tail";
   write_file("L.BBS", bytes);
-  dos::BufferedReader file;
+  dos::InputFile file;
   file.open("L.BBS", "L.BBS");
   for (std::size_t block_size : {4, 4096}) {
     ListReader reader(file, block_size);

@@ -15,8 +15,7 @@ constexpr std::uint64_t kNoStop = std::numeric_limits<std::uint64_t>::max();
 // Writes the line just read with a CR LF. A line longer than 255 characters goes out
 // whole, not as the cut view: the list keeps every byte outside the old blocks. A line
 // that ran over the reader's buffer is copied from the list file itself.
-void write_whole_line(const dos::BufferedReader& list, dos::BufferedWriter& out,
-                      const ListLine& line) {
+void write_whole_line(const dos::InputFile& list, dos::BufferedWriter& out, const ListLine& line) {
   if (line.whole.size() == line.length) {
     out.write_line(line.whole);
     return;
@@ -48,7 +47,7 @@ bool rewrite_lines(ListReader& list, dos::BufferedWriter& out, std::uint64_t sto
 // another program cut short since it was opened gives what it still holds: no read
 // error, since the check before the replacement sees the new size and the run starts
 // over.
-void copy_stretch(const dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t begin,
+void copy_stretch(const dos::InputFile& list, dos::BufferedWriter& out, std::uint64_t begin,
                   std::uint64_t end) {
   struct stat st;
   if (::fstat(list.fd(), &st) == 0) end = std::min(end, static_cast<std::uint64_t>(st.st_size));
@@ -57,7 +56,7 @@ void copy_stretch(const dos::BufferedReader& list, dos::BufferedWriter& out, std
 
 // Appends the Ctrl-Z that ended the lines at `lines_end` and every byte behind it, up
 // to the end of the file as it was opened.
-void copy_tail(const dos::BufferedReader& list, dos::BufferedWriter& out, std::uint64_t lines_end) {
+void copy_tail(const dos::InputFile& list, dos::BufferedWriter& out, std::uint64_t lines_end) {
   copy_stretch(list, out, lines_end, list.identity().size);
 }
 
@@ -71,7 +70,7 @@ ListEdits whole_list() {
 
 void rewrite_list(ListReader& list, dos::BufferedWriter& out, const ListEdits& edits,
                   const std::function<void()>& insert_block) {
-  const dos::BufferedReader& file = list.file();
+  const dos::InputFile& file = list.file();
   if (edits.whole) {
     list.seek(0);
     rewrite_lines(list, out, kNoStop, insert_block);

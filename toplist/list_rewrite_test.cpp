@@ -97,7 +97,7 @@ TEST(RewriteList, MatchesTheLineForLineRewriteOnGeneratedLists) {
     // Small buffers split the long lines; large ones hold them whole.
     const std::size_t buffer_size = rng() % 4 == 0 ? 300 + rng() % 1200 : 1 + rng() % 64;
 
-    dos::BufferedReader reader;
+    dos::InputFile reader;
     reader.open("L.BBS", "L.BBS");
     TopTable table;
     const ScanTotals totals = [&] {
@@ -137,7 +137,7 @@ TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
   for (const std::size_t keep :
        {list.size() - 5, list.size() - 20, std::size_t{30}, std::size_t{0}}) {
     write_file("L.BBS", list);
-    dos::BufferedReader reader;
+    dos::InputFile reader;
     reader.open("L.BBS", "L.BBS");
     ListReader lines(reader);
     TopTable table;
@@ -164,7 +164,7 @@ TEST(RewriteList, AListCutShortAfterTheScanGivesWhatItStillHolds) {
 TEST(RewriteList, NotesTheStretchesThatNeedWork) {
   ScopedTempDir dir;
   TopTable table;
-  dos::BufferedReader reader;
+  dos::InputFile reader;
   write_file("L.BBS", "A.ZIP        [12] entry\r\n desc\r\n\x1ajunk");
   reader.open("L.BBS", "L.BBS");
   ListReader lines(reader);

@@ -53,7 +53,7 @@ const std::string& sample_list() {
 }
 
 void BM_ReadBlocks(benchmark::State& state) {
-  dos::BufferedReader list;
+  dos::InputFile list;
   list.open(sample_list(), "FILES.BBS");
   dos::PageBuffer block(toplist::kListBlockSize);
   for (auto _ : state) {
@@ -67,7 +67,7 @@ void BM_ReadBlocks(benchmark::State& state) {
 BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond);
 
 void BM_ScanList(benchmark::State& state) {
-  dos::BufferedReader list;
+  dos::InputFile list;
   list.open(sample_list(), "FILES.BBS");
   for (auto _ : state) {
     toplist::ListReader lines(list);
@@ -81,7 +81,7 @@ BENCHMARK(BM_ScanList)->Unit(benchmark::kMillisecond);
 
 // The lines alone, split and handed out, without a look at them.
 void BM_ReadLinesOnly(benchmark::State& state) {
-  dos::BufferedReader list;
+  dos::InputFile list;
   list.open(sample_list(), "FILES.BBS");
   for (auto _ : state) {
     toplist::ListReader lines(list);

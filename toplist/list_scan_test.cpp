@@ -80,7 +80,7 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
   ScopedTempDir dir;
   for (const ScanCase& c : cases) {
     write_file("L.BBS", join(c.lines));
-    dos::BufferedReader list;
+    dos::InputFile list;
     list.open("L.BBS", "L.BBS");
     ListReader lines(list, 5);  // tiny blocks put lines across refills
     TopTable table;
@@ -97,7 +97,7 @@ TEST(ScanList, CountsEntryLinesOutsideBlocks) {
 TEST(ScanList, LastLineWithoutLineEndIsCounted) {
   ScopedTempDir dir;
   write_file("L.BBS", "A.ZIP        [01] a\r\nB.ZIP        [02] b");
-  dos::BufferedReader list;
+  dos::InputFile list;
   list.open("L.BBS", "L.BBS");
   ListReader lines(list);
   TopTable table;
@@ -111,7 +111,7 @@ TEST(ScanList, TotalsGoBeyondSixteenBits) {
   std::string text;
   for (int i = 0; i < 70000; ++i) text += "F.ZIP        [99] x\r\n";
   write_file("L.BBS", text);
-  dos::BufferedReader list;
+  dos::InputFile list;
   list.open("L.BBS", "L.BBS");
   ListReader lines(list);
   TopTable table;
