@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
             "  --version   the version",
             "",
             "Exit status: 0 after a run (also when FILES.BBS or a directory is missing),",
-            "8 after the help screen, 255 after Ctrl-C, N after \"Runtime error N at PLACE.\".",
+            "5 when an area was skipped (locked, changing, or a link not to be followed;",
+            "the other areas are done), 8 after the help screen, 255 after Ctrl-C,",
+            "N after \"Runtime error N at PLACE.\".",
         };
       }};
   if (int status = dos::start_program(argc, argv, options); status >= 0) return status;
