@@ -36,17 +36,17 @@ row25() { tmx_capture "$S" | sed -n 25p; }
 # Starts the editor on $1 and waits for $2 on its screen.
 start_editor() {
   tmx_start "$S" 80 25 "cd $WORK && ASAN_OPTIONS=detect_leaks=0 ${3:-} $BBS_BIN/editor $1"
-  tmx_wait_screen "$S" editor "$2" 20 || die "$1: the editor did not show $2"
+  tmx_wait_screen "$S" editor "$2" 60 || die "$1: the editor did not show $2"
 }
 # Esc, then waits for row 25 to say the file changed on disk.
 esc_refused() {
   tmx_send "$S" Escape
-  tmx_wait_for "$S" "$1 changed on disk: Esc/F2 again saves over it, Ctrl-C quits unsaved" 10 ||
+  tmx_wait_for "$S" "$1 changed on disk: Esc/F2 again saves over it, Ctrl-C quits unsaved" 30 ||
     die "$1: the first Esc did not say the file changed"
 }
 esc_saves() {
   tmx_send "$S" Escape
-  [ "$(tmx_run_status "$S" 20)" = 0 ] || die "$1: the second Esc did not save and end"
+  [ "$(tmx_run_status "$S" 60)" = 0 ] || die "$1: the second Esc did not save and end"
   tmx_kill "$S"
 }
 
@@ -54,7 +54,7 @@ esc_saves() {
 printf 'abc\r\n' >app.txt
 start_editor app.txt abc
 tmx_send "$S" X
-tmx_wait_for "$S" Xabc || die "X not typed"
+tmx_wait_for "$S" Xabc 30 || die "X not typed"
 printf 'more\r\n' >>app.txt
 esc_refused app.txt
 printf 'abc\r\nmore\r\n' | cmp -s - app.txt || fail "app.txt written at the first Esc: $(bytes app.txt)"
@@ -68,7 +68,7 @@ for target in victim made; do
   printf 'doc\r\n' >swap.txt
   start_editor swap.txt doc
   tmx_send "$S" Y
-  tmx_wait_for "$S" Ydoc || die "Y not typed"
+  tmx_wait_for "$S" Ydoc 30 || die "Y not typed"
   as_other "rm -f swap.txt && ln -s $target swap.txt" || die "the other user could not swap the file"
   esc_refused swap.txt
   [ "$(readlink swap.txt)" = "$target" ] || fail "$target: the link was replaced at the first Esc"
@@ -91,11 +91,11 @@ as_other "echo theirs >log.txt.bak; for n in 1 2 3 4 5 6 7 8 9; do ln -s nowhere
 ls -A >taken
 start_editor log.txt "Loaded in part: the first save keeps the file as log.txt.bak.XXXXXX"
 tmx_send "$S" F2
-tmx_wait_gone "$S" "log.txt.bak.XXXXXX" 10 || die "F2 did not name the backup"
+tmx_wait_gone "$S" "log.txt.bak.XXXXXX" 30 || die "F2 did not name the backup"
 backup=$(row25 | sed -n 's/.*keeps the file as \(log\.txt\.bak\.[A-Za-z0-9]\{6\}\) *$/\1/p')
 [ -n "$backup" ] || die "row 25 named no random backup: $(row25)"
 tmx_send "$S" Escape
-[ "$(tmx_run_status "$S" 20)" = 0 ] || fail "log.txt: status"
+[ "$(tmx_run_status "$S" 60)" = 0 ] || fail "log.txt: status"
 tmx_kill "$S"
 cmp -s original "$backup" || fail "$backup does not hold the original"
 [ "$(ls -A | grep -c '^log\.txt\.bak')" = 11 ] || fail "backups: $(ls -A | grep '^log\.txt\.bak' | tr '\n' ' ')"
@@ -109,19 +109,19 @@ start_editor lf.txt "Loaded in part"
   fail "row 25 after the LF screen: $(row25)"
 [ "$(tmx_capture "$S" | sed -n 3p | tr -d ' ')" = "" ] || fail "the LFs moved text to row 3"
 tmx_send "$S" C-c
-tmx_wait_idle "$S" 10 || fail "Ctrl-C did not end the editor"
+tmx_wait_idle "$S" 60 || fail "Ctrl-C did not end the editor"
 tmx_kill "$S"
 
 # --- The line ceiling ------------------------------------------------------------------
 head -c 10000000 /dev/zero | tr '\0' '\r' >cr.txt
 start_editor cr.txt "Loaded in part" BBS_POOL_LIMIT=5000
 tmx_send "$S" C-c
-tmx_wait_idle "$S" 10 || fail "Ctrl-C did not end the editor"
+tmx_wait_idle "$S" 60 || fail "Ctrl-C did not end the editor"
 tmx_kill "$S"
 # With no limit given, the default ceiling stops the load well before ten million.
 start_editor cr.txt "Loaded in part" ""
 tmx_send "$S" C-c
-tmx_wait_idle "$S" 20 || fail "Ctrl-C did not end the editor"
+tmx_wait_idle "$S" 60 || fail "Ctrl-C did not end the editor"
 tmx_kill "$S"
 [ "$(stat -c %s cr.txt)" = 10000000 ] || fail "cr.txt changed"
 

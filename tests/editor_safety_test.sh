@@ -12,23 +12,68 @@ set -euo pipefail
 EDITOR_BIN="$BBS_BIN/editor"
 command -v script >/dev/null || { echo "SKIP: no script(1)"; exit 0; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+# The cases run as an unprivileged user run a copy of the editor that user can reach
+# (the build may lie under a directory only its owner enters), in a work directory
+# beside it; the keys go through the FIFO in CTL, which also holds the editor's pid.
+reachable_copy REACH "$EDITOR_BIN" || die "no copy of the editor for an ordinary user"
+NOBODY_EDITOR="$REACH/editor"
+WORK="$REACH/work"
+CTL="$REACH/ctl"
+mkdir "$WORK" "$CTL"
+chmod 0777 "$WORK" "$CTL"
 cd "$WORK"
-chmod 0777 "$WORK"
+mkfifo "$CTL/keys"
 root=$([ "$(id -u)" = 0 ] && echo yes || echo no)
 
-# Runs the editor on $1 with the keys $2 typed after a second; the terminal's output
-# goes to "screen", the exit status to "status". Any further words run it as that
-# command prefix (setpriv ...).
-edit_with_keys() {
-  local name=$1 keys=$2
+# True when process $1 has ended (or is a zombie not yet reaped).
+ended() { ! ps -o stat= -p "$1" 2>/dev/null | grep -qv '^Z'; }
+# True when the editor (its pid in CTL/pid) waits for keys: it runs and holds its
+# terminal in its own mode, no line editing, no echo; keys typed from then on are its.
+editor_waits() {
+  local pid tty modes
+  pid=$(cat "$CTL/pid" 2>/dev/null) && [ -n "$pid" ] || return 1
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = editor ] || return 1
+  tty=$(readlink "/proc/$pid/fd/0" 2>/dev/null) || return 1
+  modes=" $(stty -F "$tty" -a 2>/dev/null | tr '\n;' '  ') "
+  case $modes in *" -icanon "*) ;; *) return 1 ;; esac
+  case $modes in *" -echo "*) ;; *) return 1 ;; esac
+}
+# Ready for keys, or gone (a file it does not edit ends it at once).
+editor_waits_or_ended() { editor_waits || ended "$1"; }
+
+# Starts the editor (the program $1) on $2 under script(1) in the background, its
+# terminal's output in "screen", its keys from the FIFO CTL/keys held open on fd 3;
+# further words run it through that command prefix (setpriv ...). Sets runner.
+start_editor() {
+  local program=$1 name=$2
   shift 2
+  rm -f "$CTL/pid"
+  timeout 60 "$@" script -qec "echo \$\$ >$CTL/pid; exec env ASAN_OPTIONS=detect_leaks=0 $program '$name'" \
+    /dev/null <"$CTL/keys" >screen 2>&1 &
+  runner=$!
+  exec 3>"$CTL/keys"
+}
+# After the keys: waits for the run to end, closes the keys; the status goes to "status".
+finish_editor() {
   local status=0
-  (sleep 1; printf '%b' "$keys"; sleep 2) |
-    timeout 20 "$@" script -qec "ASAN_OPTIONS=detect_leaks=0 $EDITOR_BIN '$name'" /dev/null \
-      >screen 2>&1 || status=$?
+  wait_until 60 ended "$runner" || echo "the editor run did not end" >&2
+  exec 3>&-
+  wait "$runner" || status=$?
   echo "$status" >status
+}
+
+# Runs the editor on $1 and types the keys $2 once it waits for them (or has ended);
+# the terminal's output goes to "screen", the exit status to "status". Any further
+# words run it as that command prefix (setpriv ...), on the reachable copy.
+edit_with_keys() {
+  local name=$1 keys=$2 program=$EDITOR_BIN
+  shift 2
+  [ $# = 0 ] || program=$NOBODY_EDITOR
+  start_editor "$program" "$name" "$@"
+  wait_until 60 editor_waits_or_ended "$runner" || echo "$name: the editor never waited for keys" >&2
+  # In a subshell: when the editor has ended, nobody reads the FIFO (SIGPIPE).
+  (printf '%b' "$keys" >&3) 2>/dev/null || true
+  finish_editor
 }
 as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
@@ -94,16 +139,12 @@ fi
 printf 'keep me' >victim
 printf 'doc\r\n' >doc.txt
 ln -s victim doc.txt.save
-(sleep 1; printf 'Z'; sleep 10) 2>/dev/null |
-  timeout 40 script -qec "echo \$\$ >pid; exec env ASAN_OPTIONS=detect_leaks=0 $EDITOR_BIN doc.txt" \
-    /dev/null >screen 2>&1 &
-runner=$!
-for _ in $(seq 50); do [ -s pid ] && break; sleep 0.1; done
-sleep 2
-kill -TERM "$(cat pid)"
-for _ in $(seq 50); do [ -s doc.txt.save.1 ] && break; sleep 0.1; done
-kill "$runner" 2>/dev/null || true
-wait "$runner" 2>/dev/null || true
+start_editor "$EDITOR_BIN" doc.txt
+wait_until 60 editor_waits_or_ended "$runner" || die "doc.txt: the editor never waited for keys"
+printf 'Z' >&3
+wait_until 60 grep -qaF Zdoc screen || die "doc.txt: Z not shown: $(tr -d '\033' <screen)"
+kill -TERM "$(cat "$CTL/pid")"
+finish_editor
 [ "$(cat victim)" = "keep me" ] || die "the link's target was written"
 [ "$(readlink doc.txt.save)" = victim ] || die "the planted link was replaced"
 printf 'Zdoc\032' | cmp -s - doc.txt.save.1 || die "no rescue copy in doc.txt.save.1"

@@ -9,7 +9,7 @@ export LC_ALL=C
 bin=${BBS_BIN:?}/toplist
 src=${BBS_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
 dir=$(mktemp -d)
-trap 'chmod -R u+w "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'chmod -R u+w "$dir" 2>/dev/null; rm -rf "$dir"; test_cleanup' EXIT
 cd "$dir" || exit 1
 
 # --- SIGKILL at random points ---
@@ -81,23 +81,31 @@ chmod 644 FILES.BBS
 rm -f FILES.* before.bbs want.bbs
 
 # --- a directory that takes no new file ---
-mkdir locked
-head -c 100000 old.bbs > locked/FILES.BBS
-cp locked/FILES.BBS before.bbs
 if [ "$(id -u)" = 0 ]; then
-  # root writes everywhere: run as nobody in a directory that nobody may not write.
-  chmod 755 "$dir" locked
-  chmod 644 locked/FILES.BBS
-  err=$(cd locked && setpriv --reuid=65534 --regid=65534 --clear-groups "$bin" 2>&1 >/dev/null)
+  # root writes everywhere: run as nobody in a directory that nobody may not write,
+  # on a copy of toplist beside it that nobody can reach (the build may lie under a
+  # directory only its owner enters).
+  reachable_copy nobody_dir "$bin" || die "no copy of toplist for an ordinary user"
+  locked=$nobody_dir/locked
+else
+  locked=$dir/locked
+fi
+mkdir "$locked"
+head -c 100000 old.bbs > "$locked/FILES.BBS"
+cp "$locked/FILES.BBS" before.bbs
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$locked"
+  chmod 644 "$locked/FILES.BBS"
+  err=$(cd "$locked" && setpriv --reuid=65534 --regid=65534 --clear-groups "$nobody_dir/toplist" 2>&1 >/dev/null)
   rc=$?
 else
-  chmod 555 locked
-  err=$(cd locked && "$bin" 2>&1 >/dev/null)
+  chmod 555 "$locked"
+  err=$(cd "$locked" && "$bin" 2>&1 >/dev/null)
   rc=$?
 fi
 [ $rc -eq 5 ] || die "read-only directory: exit $rc ($err)"
 [ "$err" = $'Runtime error 5 at create FILES.TOP.\ntoplist: FILES.TOP: Permission denied' ] ||
   die "read-only directory: $err"
-cmp -s locked/FILES.BBS before.bbs || die "read-only directory: the list changed"
-ls locked | grep -qv '^FILES.BBS$' && die "read-only directory: files created"
+cmp -s "$locked/FILES.BBS" before.bbs || die "read-only directory: the list changed"
+ls "$locked" | grep -qv '^FILES.BBS$' && die "read-only directory: files created"
 echo "toplist safety: ok"
