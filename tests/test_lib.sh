@@ -102,15 +102,6 @@ test_cleanup() {
   for dir in "${test_lib_copies[@]}"; do
     rm -rf -- "$dir"
   done
-  wait_until() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
-    sleep 0.05
-  done
-}
-
-test_lib_copies=()
+  test_lib_copies=()
 }
 trap test_cleanup EXIT
