@@ -18,14 +18,6 @@ int not_found(const std::string& host_path) {
   return not_found_code(host_path);
 }
 
-int open_retrying(const char* path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 FileResult open_failure(int err, const std::string& host_path) {
   FileResult r;
   r.err_no = err;

@@ -18,14 +18,6 @@ constexpr long kProcMagic = 0x9fa0;  // PROC_SUPER_MAGIC
 
 int g_protected_override = -1;
 
-int open_retrying(const char* path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // The kernel's rule: in a directory that is sticky and writable by others, a link is
 // followed only by its owner, or when the directory's owner owns it too.
 bool may_follow(const std::string& link, const struct stat& link_st) {
@@ -80,6 +72,14 @@ int walk_links(const std::string& host_path, std::string* target, std::string* d
 }
 
 }  // namespace
+
+int open_retrying(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {

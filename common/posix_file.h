@@ -22,6 +22,10 @@
 
 namespace dos {
 
+// open(2) with O_CLOEXEC, called again when a signal interrupts it: the descriptor,
+// or -1 with errno set.
+int open_retrying(const char* path, int flags, mode_t mode);
+
 // Writes all of `size` bytes to `fd`, going on after an interrupted write; false with
 // errno set on a failure (ENOSPC for a write that takes nothing). Async-signal-safe.
 bool write_all(int fd, const char* data, std::size_t size);

@@ -73,22 +73,11 @@ tmx_wait_idle "$session" || die "the shell did not start"
 
 # pick TAG MENU NAME-INDEX: sets $got to runpick's exit status ("none": it did not end).
 pick() {
-  local tag=$1 status_file="$scratch/status" i
-  got=none
-  rm -f "$status_file" "$work/got"
-  tmx_send "$session" C-u
-  tmx_send "$session" -l -- "clear; env -u COMSPEC '$scratch/pick' $2 '$scratch/names/$3' 2>'$scratch/err'; echo \$? > '$status_file'"
-  tmx_send "$session" Enter
-  tmx_wait_for "$session" "Program menu" 10 || {
-    fail "$tag: the menu did not show"
-    return
-  }
-  tmx_send "$session" Enter
-  for i in $(seq 1 200); do
-    [ -s "$status_file" ] && break
-    sleep 0.05
-  done
-  [ -s "$status_file" ] && got=$(cat "$status_file")
+  local tag=$1 status_file="$scratch/status" rc=0
+  rm -f "$work/got"
+  got=$(tmx_pick_entry "$session" "clear; env -u COMSPEC '$scratch/pick' $2 '$scratch/names/$3' 2>'$scratch/err'; echo \$? > '$status_file'" "$status_file") || rc=$?
+  [ "$rc" = 2 ] && fail "$tag: the menu did not show"
+  [ "$rc" = 0 ] || got=none
 }
 
 runs=0

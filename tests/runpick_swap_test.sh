@@ -106,22 +106,10 @@ tmx_wait_idle "$session" || die "the shell did not start"
 # pick TAG DIR ENV: runs runpick in DIR with the environment ENV, Enter on its one
 # entry, and sets $got to its exit status ("none" when it did not end).
 pick() {
-  local tag=$1 dir=$2 env=$3 status_file="$scratch/status.$1" i
-  got=none
-  rm -f "$status_file"
-  tmx_send "$session" C-u
-  tmx_send "$session" -l -- "clear; cd '$dir' && env $env timeout --foreground 20 '$BBS_BIN/runpick' VC.MNU 2>'$scratch/err.$tag'; echo \$? > '$status_file'"
-  tmx_send "$session" Enter
-  tmx_wait_for "$session" "Program menu" 10 || {
-    fail "$tag: the menu did not show"
-    return
-  }
-  tmx_send "$session" Enter
-  for i in $(seq 1 200); do
-    [ -s "$status_file" ] && break
-    sleep 0.05
-  done
-  [ -s "$status_file" ] && got=$(cat "$status_file")
+  local tag=$1 dir=$2 env=$3 status_file="$scratch/status.$1" rc=0
+  got=$(tmx_pick_entry "$session" "clear; cd '$dir' && env $env timeout --foreground 20 '$BBS_BIN/runpick' VC.MNU 2>'$scratch/err.$tag'; echo \$? > '$status_file'" "$status_file") || rc=$?
+  [ "$rc" = 2 ] && fail "$tag: the menu did not show"
+  [ "$rc" = 0 ] || got=none
 }
 
 runs=20

@@ -216,6 +216,22 @@ tmx_run_status() {
   tmx capture-pane -p -t "$name" | grep -o "$tag=[0-9]*" | tail -n 1 | cut -d= -f2
 }
 
+# tmx_pick_entry NAME COMMAND STATUS_FILE: types COMMAND (a runpick run that writes its
+# exit status to STATUS_FILE) into the shell, waits for the menu, runs the entry under
+# the bar with Enter and prints the status once it is there. Fails when the menu does
+# not show (status 2) or the run does not end in time (status 1).
+tmx_pick_entry() {
+  local name=$1 command=$2 status_file=$3
+  rm -f "$status_file"
+  tmx send-keys -t "$name" C-u
+  tmx send-keys -t "$name" -l -- "$command"
+  tmx send-keys -t "$name" Enter
+  tmx_wait_for "$name" "Program menu" 30 || return 2
+  tmx send-keys -t "$name" Enter
+  wait_until 30 test -s "$status_file" || return 1
+  cat "$status_file"
+}
+
 # tmx_pane_pid NAME: pid of the shell in the pane.
 tmx_pane_pid() { tmx display-message -p -t "$1" '#{pane_pid}'; }
 
