@@ -198,15 +198,6 @@ ReplaceResult Replacement::begin(const std::string& host_target, const ReplaceOp
     abandon();
     return replace_failure(err, kWriteError);
   }
-  if (options.publish_first) {
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-      int err = errno;
-      abandon();
-      return replace_failure(err, kAccessDenied);
-    }
-    temp_.clear();
-    flush_dir(dir_of(target_));
-  }
   return ReplaceResult{};
 }
 

@@ -87,9 +87,6 @@ struct ReplaceOptions {
   // A new file where no ordinary file stood is this user's alone (mode bits 0600 at
   // most, under the umask).
   bool private_new_file = false;
-  // The empty temporary is renamed over the name at once and then written: a failure
-  // half-way leaves the created, partly written file at the name.
-  bool publish_first = false;
   // A character device standing at the name itself is written to in place (DOS writes
   // to NUL); else it is refused with 5. It is never replaced.
   bool write_devices = false;
@@ -98,9 +95,9 @@ struct ReplaceOptions {
 // The one way an output is made: begin() makes the new file (or opens what is written
 // through), the caller writes to fd(), commit() puts it in the name's place. A read-only
 // file is refused with 5, also for root; a directory, FIFO or socket is refused at once.
-// At every instant the name holds the old file or the complete new one (unless
-// publish_first). Destroyed without a commit, it removes the temporary: the name keeps
-// what it had. The editor's save builds on the same pieces (safe_replace.h).
+// At every instant the name holds the old file or the complete new one. Destroyed
+// without a commit, it removes the temporary: the name keeps what it had. The editor's save builds
+// on the same pieces (safe_replace.h).
 class Replacement {
  public:
   Replacement() = default;
@@ -115,7 +112,7 @@ class Replacement {
   // Flushes the new file to the disk, renames it over the name and flushes the
   // directory; the descriptor is closed either way.
   ReplaceResult commit();
-  // Closes and removes the temporary (a published file stays as written).
+  // Closes and removes the temporary.
   void abandon();
 
  private:

@@ -92,10 +92,8 @@ TEST_F(FileOpsTest, ReplaceAnewReplacesALinkAndNeverTouchesItsTarget) {
   for (const Planted& c : cases) {
     SCOPED_TRACE(c.what);
     c.plant();
-    for (bool publish_first : {false, true}) {
-      ReplaceOptions options;
-      options.publish_first = publish_first;
-      ReplaceResult r = replace_anew("OUT", write_new, options);
+    {
+      ReplaceResult r = replace_anew("OUT", write_new);
       EXPECT_EQ(r.error, 0) << r.reason;
       struct stat st;
       ASSERT_EQ(::lstat("OUT", &st), 0);
@@ -151,24 +149,6 @@ TEST_F(FileOpsTest, ReplaceAnewRefusals) {
     EXPECT_FALSE(called) << c.name;
   }
   EXPECT_EQ(testing::read_file("ro"), "keep");
-}
-
-TEST_F(FileOpsTest, ReplaceAnewPublishedFirstLeavesWhatWasWritten) {
-  testing::write_file("DIZ", "old description");
-  ReplaceOptions options;
-  options.publish_first = true;
-  ReplaceResult r = replace_anew(
-      "DIZ",
-      [](int fd) {
-        // The name already holds the new, empty file while it is written.
-        bool empty_at_name = testing::read_file("DIZ").empty();
-        write_all(fd, empty_at_name ? "part" : "wrong");
-        errno = ENOSPC;
-        return false;
-      },
-      options);
-  EXPECT_EQ(r.error, kWriteError);
-  EXPECT_EQ(testing::read_file("DIZ"), "part");
 }
 
 TEST_F(FileOpsTest, ADeviceIsWrittenOnlyWhenAskedAndNeverReplaced) {

@@ -83,7 +83,7 @@ TEST(CdrReader, RiffEndingBeforeATextsNulStopsWithCode100) {
     write_file("CUT.CDR", riff_head() + tail);
     write_file("FILE_ID.DIZ", "old");
     EXPECT_EQ(exit_code_of([] { describe_cdr("CUT.CDR", "FILE_ID.DIZ"); }), 100);
-    EXPECT_NE(read_file("FILE_ID.DIZ"), "old");  // created anew by then
+    EXPECT_EQ(read_file("FILE_ID.DIZ"), "old");  // the new one was never complete
   }
 }
 

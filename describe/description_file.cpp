@@ -17,9 +17,10 @@ constexpr std::size_t kFlushSize = 64 * 1024;
 }  // namespace
 
 DescriptionFile::~DescriptionFile() {
-  // The file is at its name already: what the reader wrote before the stop goes in,
-  // and the descriptor is closed as the Replacement goes.
-  if (open_ && !failed_) {
+  // After a stop: a device or a descriptor written through gets what the reader wrote
+  // so far; a new file that is not complete goes as the Replacement goes, and the name
+  // keeps what it held.
+  if (open_ && !failed_ && out_.writes_through()) {
     [[maybe_unused]] bool written = dos::write_all(out_.fd(), buffer_);
   }
 }
@@ -49,7 +50,6 @@ void DescriptionFile::create(const std::string& desc_name, const std::string& in
   const bool user_named = !desc_name.empty() && desc_name == dos::param_str(2);
   dos::ReplaceOptions options;
   options.policy = user_named ? dos::ReplacePolicy::kUserNamed : dos::ReplacePolicy::kReplaceAnew;
-  options.publish_first = true;
   options.write_devices = true;
   const dos::ReplaceResult begun = out_.begin(host.path, options);
   if (!begun.ok()) {
@@ -92,7 +92,7 @@ void DescriptionFile::close() {
     const int err = errno;
     failed_ = true;
     buffer_.clear();
-    out_.abandon();  // the file at the name stays as far as it was written
+    out_.abandon();  // the name keeps what it held
     dos::report_io_error(dos::dos_code_from_errno(err, dos::kWriteError), place);
     return;
   }

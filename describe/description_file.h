@@ -3,10 +3,10 @@
 // would empty the input before it is read).
 //
 // The new file is a fresh one beside the name (never opened through a link: a symbolic
-// or hard link at the name is replaced and its target left alone), put in the name's
-// place as soon as it is made and written afterwards. So a run that stops half-way
-// (the input ends early, the disk fills) leaves the created, empty or partly written
-// file at the name, as a file created and then written in place would. A character
+// or hard link at the name is replaced and its target left alone), written, flushed
+// and only then put in the name's place. So a run that stops half-way (the input ends
+// early, the disk fills) leaves the name as it was: the old description whole, or no
+// file where there was none; a description is never cut short. A character
 // device at the name (/dev/null) is written to and never replaced; a directory, FIFO
 // or socket is refused at once. A name the user gave (the second parameter) that
 // leads to a character device or an open descriptor (/dev/stdout, /dev/fd/1, a

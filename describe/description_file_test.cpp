@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "describe_test_support.h"
@@ -140,32 +141,47 @@ int stop_after(const std::string& written, const dos::RecordFile& input) {
   });
 }
 
-TEST_F(Description, CreatedAtTheNameAtOnceAndLeftAsFarAsWrittenByAStop) {
-  // The file at the name is the new, empty one from the moment it is created, before
-  // the reader writes anything.
+TEST_F(Description, TakesTheNameOnlyWhenCompleteAndAStopLeavesTheOldOne) {
+  // While the reader writes, the name keeps the old description; the new one takes its
+  // place at the close, whole.
   write_file("FILE_ID.DIZ", "old description");
   {
     DescriptionFile out;
     out.create("FILE_ID.DIZ", input_.host_path());
-    EXPECT_EQ(read_file("FILE_ID.DIZ"), "");
     out.write("[00] MOD: ");
+    EXPECT_EQ(read_file("FILE_ID.DIZ"), "old description");
     out.close();
   }
   EXPECT_EQ(read_file("FILE_ID.DIZ"), "[00] MOD: ");
 
-  // A stop half-way leaves what was written so far; the old content is gone.
+  // A stop half-way leaves the old description, byte for byte, and no temporary; where
+  // there was none, none is made.
   for (const std::string& written : {std::string(), std::string("[00] MOD: Fun")}) {
     write_file("FILE_ID.DIZ", "old description");
     EXPECT_EQ(stop_after(written, input_), 100);
-    EXPECT_EQ(read_file("FILE_ID.DIZ"), written);
+    EXPECT_EQ(read_file("FILE_ID.DIZ"), "old description");
+    ::unlink("FILE_ID.DIZ");
+    EXPECT_EQ(stop_after(written, input_), 100);
+    EXPECT_FALSE(std::filesystem::exists("FILE_ID.DIZ"));
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      EXPECT_EQ(e.path().filename().string().rfind(".FILE_ID.DIZ", 0), std::string::npos)
+          << e.path();
+    }
   }
-  // Even so, a link at the name never sees a byte.
+  // A link at the name never sees a byte, and stays as it was.
   for (const Planted kind : kPlantedKinds) {
     SCOPED_TRACE(static_cast<int>(kind));
     ::unlink("FILE_ID.DIZ");
     plant(kind, "victim");
     EXPECT_EQ(stop_after("[00] XM: half", input_), 100);
-    expect_own_file_and_victim_untouched(kind, "[00] XM: half", "victim");
+    struct stat st {};
+    ASSERT_EQ(::lstat("FILE_ID.DIZ", &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), kind != Planted::kHardLink);
+    if (kind == Planted::kHardLink) {
+      EXPECT_EQ(st.st_nlink, 2u);
+    }
+    ASSERT_EQ(describe_into("FILE_ID.DIZ", "[00] XM: whole"), 0);
+    expect_own_file_and_victim_untouched(kind, "[00] XM: whole", "victim");
     ::unlink("VICTIM.TXT");
   }
 }

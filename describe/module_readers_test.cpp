@@ -90,8 +90,8 @@ TEST(ModuleReaders, FileEndingInsideTheFieldStopsWithCode100) {
     write_file("SHORT.BIN", std::string(c.shortest_whole - 1, 'a'));
     write_file("FILE_ID.DIZ", "old");
     EXPECT_EQ(exit_code_of([&] { c.reader("SHORT.BIN", "FILE_ID.DIZ"); }), 100);
-    // The description file was created anew before the first byte was read.
-    EXPECT_NE(read_file("FILE_ID.DIZ"), "old");
+    // The new description is not complete: the old one stays whole.
+    EXPECT_EQ(read_file("FILE_ID.DIZ"), "old");
 
     write_file("WHOLE.BIN", std::string(c.shortest_whole, 'a'));
     EXPECT_EQ(exit_code_of([&] { c.reader("WHOLE.BIN", "FILE_ID.DIZ"); }), 0);

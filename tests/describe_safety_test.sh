@@ -173,11 +173,20 @@ LOGO.CDR|-|description file
 EOF
 rm -f PIPE.MOD PIPE.CDR FILE_ID.DIZ desc.txt
 
-# --- An input that ends early: status 100, the description file as far as it came ---
-# The module readers create the description file before the first byte is read, the
-# drawing reader after its 42-byte head; what was written before the stop stays.
-# INPUT | its bytes (printf) | the description file afterwards ("old": untouched)
-while IFS='|' read -r input bytes expected; do
+# --- An input that ends early: status 100, the name as it was ---
+# A description is put in the name's place only once it is complete: after a stop the
+# old description is there byte for byte, a link there is still the link, its target
+# untouched, and no temporary is left.
+for input in EMPTY.MOD SHORT.MOD SHORT.XM SHORT.S3M HEAD.CDR CUT1.CDR CUT2.CDR; do
+  case $input in
+    EMPTY.MOD) bytes='' ;;
+    SHORT.MOD) bytes='short' ;;
+    SHORT.XM) bytes='Extended Module: ab' ;;
+    SHORT.S3M) bytes='name\0\0' ;;
+    HEAD.CDR) bytes='RIFF0123456789012345678901234567890123456' ;;
+    CUT1.CDR) bytes='RIFF01234567890123456789012345678901234567Logo' ;;
+    CUT2.CDR) bytes='RIFF01234567890123456789012345678901234567Logo\0Fir' ;;
+  esac
   for planted in file symlink; do
     rm -f FILE_ID.DIZ victim.txt
     cp victim.orig victim.txt
@@ -187,34 +196,26 @@ while IFS='|' read -r input bytes expected; do
     row="$input over a $planted"
     [ "$code" = 100 ] || fail "$row: exit $code"
     grep -q "^Runtime error 100 at .*$input" err.txt || fail "$row: report $(cat err.txt)"
-    if [ "$expected" != old ]; then
-      has_bytes FILE_ID.DIZ "$expected"
-    elif [ "$planted" = file ]; then
+    if [ "$planted" = file ]; then
       has_bytes FILE_ID.DIZ 'old description'
     else
-      [ -L FILE_ID.DIZ ] || fail "$row: the link went before the description file was due"
+      [ -L FILE_ID.DIZ ] || fail "$row: the link went though no description was complete"
     fi
     cmp -s victim.txt victim.orig || fail "$row: the link's target changed"
+    ls -A | grep -q '^\.FILE_ID' && fail "$row: a temporary was left: $(ls -A)"
   done
-done <<'EOF'
-EMPTY.MOD||[00] MOD:\040
-SHORT.MOD|short|[00] MOD: short
-SHORT.XM|Extended Module: ab|[00] XM: ab
-SHORT.S3M|name\0\0|[00] S3M: name
-HEAD.CDR|RIFF0123456789012345678901234567890123456|old
-CUT1.CDR|RIFF01234567890123456789012345678901234567Logo|[00] CDR: Logo
-CUT2.CDR|RIFF01234567890123456789012345678901234567Logo\0Fir|[00] CDR: Logo\r\nFir
-EOF
+done
 
-# A file-size limit while the description is written: 101, and the file at the name
-# holds what went in before the limit, never the old content.
+# A file-size limit while the description is written: 101, and the name keeps the old
+# description.
 { printf 'RIFF'; zeros 38; zeros 200000 | tr '\0' 'a'; printf '\0b\0'; } > BIG.CDR
+rm -f FILE_ID.DIZ
 printf 'old description' > FILE_ID.DIZ
 (ulimit -f 1 && run_describe BIG.CDR && exit "$code")
 code=$?
 [ "$code" = 101 ] || fail "BIG.CDR under a file-size limit: exit $code"
-[ "$(wc -c < FILE_ID.DIZ)" = 1024 ] || fail "BIG.CDR: $(wc -c < FILE_ID.DIZ) bytes at the name"
-[ "$(head -c 12 FILE_ID.DIZ)" = "[00] CDR: aa" ] || fail "BIG.CDR: begins $(head -c 12 FILE_ID.DIZ | od -c)"
+has_bytes FILE_ID.DIZ 'old description'
+ls -A | grep -q '^\.FILE_ID' && fail "BIG.CDR: a temporary was left: $(ls -A)"
 
 # --- Refusals for root and for an ordinary user: 5, the file as it was ---
 # USER | NAME | its mode | the directory's mode | exit code
