@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "dos_file.h"
-#include "dos_find.h"
 #include "dos_path.h"
 #include "file_ops.h"
 #include "signals.h"
@@ -45,21 +44,6 @@ std::vector<std::string> split_at_blanks(const std::string& text) {
   return words;
 }
 
-bool ends_with_bat(const std::string& word) {
-  if (word.size() < 4) return false;
-  return ascii_upper(word.substr(word.size() - 4)) == ".BAT";
-}
-
-// The batch file in the current directory that `word` names ("RUNPICK.BAT", or
-// "RUNPICK" as DOS finds it), as a host path; empty when there is none.
-std::string batch_file(const std::string& word) {
-  if (word.find_first_of("/\\:*?") != std::string::npos) return "";
-  std::string name = ends_with_bat(word) ? word : word + ".BAT";
-  FoundEntry entry;
-  if (find_first(name, kAttrArchive, &entry) != 0) return "";
-  return entry.host_path;
-}
-
 // Everything that `fd` holds from where it stands. False on a read error.
 bool read_all(int fd, std::string* text) {
   char buf[16 * 1024];
@@ -89,42 +73,9 @@ std::string shell_text(std::string text) {
   return script;
 }
 
-// The batch file `host` for the shell. False when it cannot be read.
-bool batch_script(const std::string& host, std::string* script) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  std::string text;
-  const bool ok = read_all(fd, &text);
-  ::close(fd);
-  if (ok) *script = shell_text(std::move(text));
-  return ok;
-}
-
-// A script too long for one argument of the shell's command line (Linux takes 128 KiB)
-// goes to a private temporary file, which the shell reads with "."; its name goes to
-// `temp`, for the caller to remove once the child has ended. False when it cannot be
-// written.
-bool script_file(const std::string& script, std::string* temp) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string templ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/batch.XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = write_all(fd, script.data(), script.size());
-  ::close(fd);
-  if (!ok) {
-    ::unlink(name.data());
-    return false;
-  }
-  *temp = name.data();
-  return true;
-}
-
 // The argument vector for the child. With a command interpreter the tail goes to it
 // split at blanks; without one the command after "/C" goes to /bin/sh.
-std::vector<std::string> child_arguments(const std::string& program, const std::string& tail,
-                                         std::string* temp) {
+std::vector<std::string> child_arguments(const std::string& program, const std::string& tail) {
   std::vector<std::string> args;
   std::size_t start = 0;
   while (start < program.size() && is_blank(program[start])) ++start;
@@ -151,29 +102,7 @@ std::vector<std::string> child_arguments(const std::string& program, const std::
   while (i < tail.size() && is_blank(tail[i])) ++i;
   std::string command = tail.substr(i);
   if (command.empty()) return args;
-  std::vector<std::string> words = split_at_blanks(command);
-  std::string batch = words.empty() ? "" : batch_file(words[0]);
-  args.push_back("/bin/sh");
-  if (!batch.empty()) {
-    std::string script;
-    if (batch_script(batch, &script)) {
-      // "$0" is the batch file, "$1".. the words after its name.
-      args.push_back("-c");
-      if (script.size() <= kLargestArgument) {
-        args.push_back(script);
-      } else if (script_file(script, temp)) {
-        args.push_back(". " + sh_quote_if_needed(*temp));
-      } else {
-        args.pop_back();  // the shell reads the file itself, CRs and all
-      }
-    }
-    args.push_back(batch);
-    args.insert(args.end(), words.begin() + 1, words.end());
-  } else {
-    args.push_back("-c");
-    args.push_back(command);
-  }
-  return args;
+  return {"/bin/sh", "-c", command};
 }
 
 // The files that execv tries for `name`: the name itself when it has a directory,
@@ -278,18 +207,15 @@ bool run_child(std::vector<std::string>& args, const ChildSetup& setup) {
 
 void run_command(const std::string& program, const std::string& tail) {
   g_last_exit = -1;
-  std::string temp_script;
-  std::vector<std::string> args = child_arguments(program, tail, &temp_script);
+  std::vector<std::string> args = child_arguments(program, tail);
   if (args.empty()) return;
   run_child(args, ChildSetup{});
-  if (!temp_script.empty()) ::unlink(temp_script.c_str());
 }
 
 BatchRun run_batch(const std::string& program, const std::string& name, int fd) {
   g_last_exit = -1;
   if (program.find_first_not_of(" \t") != std::string::npos) {
-    std::string unused;
-    std::vector<std::string> args = child_arguments(program, "/C " + name, &unused);
+    std::vector<std::string> args = child_arguments(program, "/C " + name);
     if (args.empty()) return BatchRun::kRan;  // nothing can be started: nothing runs
     ChildSetup setup;
     setup.same_file = name.c_str();
@@ -299,7 +225,7 @@ BatchRun run_batch(const std::string& program, const std::string& name, int fd) 
   // A handle of its own for reading, from the start of the file: the one the batch was
   // written through is for writing alone.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const int in = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int in = open_retrying(self.c_str(), O_RDONLY | O_NOCTTY, 0);
   if (in < 0) return BatchRun::kUnreadable;
   std::string text;
   const bool read = read_all(in, &text);

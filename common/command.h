@@ -7,15 +7,15 @@ namespace dos {
 
 // When `program` (the value of COMSPEC) names a program, runs it with `tail` split at
 // blanks as its arguments ("/C CD\" arrives as "/C" and "CD\") and waits for it. When
-// `program` is empty, the one command after "/C " goes to /bin/sh -c; a command that
-// names a batch file in the current directory runs that file with /bin/sh, read by its
-// name (a program that holds the file it wrote uses run_batch instead). A program that
+// `program` is empty, the one command after "/C " goes to /bin/sh -c (a batch file is
+// run with run_batch, from the handle it was written through). A program that
 // cannot be started runs nothing and reports nothing. The terminal is put into its
 // normal mode while the child runs (console hook).
 void run_command(const std::string& program, const std::string& tail);
 
 // The batch file `name` in the current directory, which the caller made and holds
-// open as `fd`, run as run_command runs "/C name". Without a program, /bin/sh gets the
+// open as `fd`, run as a command interpreter runs "/C name". Without a program, /bin/sh
+// gets the
 // commands read from `fd` itself (a copy reopened for reading), never from the name,
 // so another user who renames or replaces the file in a shared directory cannot change
 // what runs. A program opens the name itself: it is started only when the name still

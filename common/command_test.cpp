@@ -79,33 +79,9 @@ TEST_F(CommandTest, WithoutComspecTheCommandGoesToSh) {
   EXPECT_EQ(testing::read_file("out.txt"), "one two\n");
   EXPECT_EQ(last_command_exit(), 4);
 
-  // A batch file in the current directory runs with /bin/sh, found ignoring case.
-  testing::write_file("runpick.bat", "echo ran \"$1\" > ran.txt\r\n");
-  run_command("", "/C RUNPICK.BAT arg");
-  EXPECT_EQ(testing::read_file("ran.txt"), "ran arg\n");
-  ::unlink("ran.txt");
-  run_command(" ", "/c runpick");
-  EXPECT_EQ(testing::read_file("ran.txt"), "ran \n");
-}
-
-// A batch file too long for one argument of the shell's command line still runs with
-// the shell's own line ends, and leaves no temporary file behind.
-TEST_F(CommandTest, ALongBatchFileRunsWithoutItsCrs) {
-  ::mkdir("tmp", 0700);
-  ::setenv("TMPDIR", in("tmp").c_str(), 1);
-  std::string batch;
-  for (int i = 0; i < 5000; ++i) batch += "echo line " + std::to_string(i) + " >> big.out\r\n";
-  batch += "echo \"$0 $1\" > args.out\r\n\x1a";
-  ASSERT_GT(batch.size(), 128u * 1024);
-  testing::write_file("RUNPICK.BAT", batch);
-  run_command("", "/C RUNPICK.BAT first");
-  ::unsetenv("TMPDIR");
-  const std::string out = testing::read_file("big.out");
-  EXPECT_EQ(out.substr(0, 14), "line 0\nline 1\n");
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5000);
-  EXPECT_NE(::access("big.out\r", F_OK), 0) << "the commands kept their CRs";
-  EXPECT_EQ(testing::read_file("args.out"), in("RUNPICK.BAT") + " first\n");
-  EXPECT_EQ(::rmdir("tmp"), 0) << "the temporary script was left behind";
+  // Blanks name no program either, and "/c" counts as "/C".
+  run_command(" ", "/c echo three > out.txt");
+  EXPECT_EQ(testing::read_file("out.txt"), "three\n");
 }
 
 // The batch file made and held open by the caller, as runpick makes it.
