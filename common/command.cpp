@@ -12,7 +12,6 @@
 #include <iostream>
 #include <vector>
 
-#include "dos_file.h"
 #include "dos_path.h"
 #include "file_ops.h"
 #include "signals.h"
