@@ -52,7 +52,6 @@ done
 kill "$appender"
 wait "$appender" 2>/dev/null
 appender=
-sleep 0.1  # the last printf of the killed loop may still be writing (killed at once)
 lines=$(wc -l < appended)
 missing=$(each_once appended) || die "appends: lost or doubled lines: $(echo "$missing" | head -5)"
 echo "appends at random moments: $lines lines over $runs runs ($skipped left as they stood), none lost"
