@@ -81,9 +81,16 @@ int open_retrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
+namespace {
+
+// Hands `size` bytes to `put` (a write at the next offset) until all went, going on
+// after an interrupted call; a call that takes nothing is a full disk. Nothing is
+// allocated: the rescue copy writes from a signal handler.
+template <typename Put>
+bool put_all(const char* data, std::size_t size, Put put) {
+  off_t done = 0;
   while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
+    const ssize_t n = put(data, size, done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -94,8 +101,16 @@ bool write_all(int fd, const char* data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
+    done += n;
   }
   return true;
+}
+
+}  // namespace
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  return put_all(data, size,
+                 [fd](const char* d, std::size_t n, off_t) { return ::write(fd, d, n); });
 }
 
 bool write_all(int fd, std::string_view text) {
@@ -103,21 +118,9 @@ bool write_all(int fd, std::string_view text) {
 }
 
 bool pwrite_all(int fd, const char* data, std::size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
+  return put_all(data, size, [fd, at](const char* d, std::size_t n, off_t done) {
+    return ::pwrite(fd, d, n, at + done);
+  });
 }
 
 void ignore_file_size_signal() {

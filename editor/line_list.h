@@ -95,11 +95,12 @@ void init_editor();
 // Gives every line of the document back to the pool and empties the list.
 void release_document();
 
-// Number of lines in the document (walks the list).
+// For tests, which look at the document by line number (the editor walks the list):
+// the number of lines in the document,
 long count_lines();
-// The line with 1-based number `n` from first_line, or nullptr.
+// the line with 1-based number `n` from first_line, or nullptr,
 LineRecord* line_at(long n);
-// 1-based number of `line` in the document.
+// and the 1-based number of `line` in the document.
 long line_number(const LineRecord* line);
 
 }  // namespace editor

@@ -20,7 +20,7 @@ namespace toplist {
 void rewrite_list(ListReader& list, dos::BufferedWriter& out, const ListEdits& edits,
                   const std::function<void()>& insert_block);
 
-// Edits that have the whole list go through line by line.
+// For tests: edits that have the whole list go through line by line.
 ListEdits whole_list();
 
 }  // namespace toplist

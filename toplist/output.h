@@ -18,7 +18,8 @@ void out_line(std::string_view text);  // text, CR, LF
 // A note on standard error: text and a line feed.
 void err_line(std::string_view text);
 
-// While set, the texts go into `*capture` instead of standard output (nullptr ends it).
+// For tests: while set, the texts go into `*capture` instead of standard output
+// (nullptr ends it).
 void set_output_capture(std::string* capture);
 
 }  // namespace toplist
